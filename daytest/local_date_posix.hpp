@@ -1,0 +1,14 @@
+// The POSIX date source, split so that the conversion can be tried on fixed
+// instants without touching the clock.
+#ifndef DAYTEST_LOCAL_DATE_POSIX_HPP
+#define DAYTEST_LOCAL_DATE_POSIX_HPP
+
+#include <time.h>
+
+#include "daytest.hpp"
+
+// The local date at the given instant under the current TZ rules, or
+// NO_LOCAL_DATE when the C library cannot convert it.
+LocalDate local_date_at(time_t instant);
+
+#endif

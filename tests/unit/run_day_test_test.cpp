@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "daytest.hpp"
+#include "fake_clock.hpp"
+
+namespace {
+
+// An argument list as a program receives it: the name first, then the
+// arguments, then a null pointer.
+class Arguments {
+  public:
+    Arguments(std::initializer_list<std::string> arguments) : texts_{"prog"} {
+        texts_.insert(texts_.end(), arguments);
+        for (auto& text : texts_) {
+            pointers_.push_back(text.data());
+        }
+        pointers_.push_back(nullptr);
+    }
+    int count() const { return static_cast<int>(texts_.size()); }
+    const char* const* vector() const { return pointers_.data(); }
+    char* text(std::size_t index) { return texts_[index].data(); }
+
+  private:
+    std::vector<std::string> texts_;
+    std::vector<char*> pointers_;
+};
+
+int run_on(LocalDate today, DayField field, const Arguments& arguments) {
+    fake_clock = FakeClock{today, 0, nullptr};
+    return run_day_test(field, arguments.count(), arguments.vector());
+}
+
+constexpr LocalDate FRIDAY_15TH{15, 5};
+constexpr LocalDate SUNDAY_1ST{1, 0};
+
+struct Case {
+    LocalDate today;
+    DayField field;
+    Arguments arguments;
+    int expected;
+};
+
+TEST(RunDayTest, ComparesTheLow16BitsWithTheField) {
+    const Case cases[] = {
+        {FRIDAY_15TH, DayField::day_of_month, {"15"}, EXIT_MATCH},
+        {{14, 4}, DayField::day_of_month, {"15"}, EXIT_NO_MATCH},
+        {{16, 6}, DayField::day_of_month, {"15"}, EXIT_NO_MATCH},
+        {FRIDAY_15TH, DayField::day_of_month, {"015"}, EXIT_MATCH},
+        {FRIDAY_15TH, DayField::day_of_month, {"+15"}, EXIT_MATCH},
+        {FRIDAY_15TH, DayField::day_of_month, {"15th"}, EXIT_MATCH},
+        {FRIDAY_15TH, DayField::day_of_month, {"15.9"}, EXIT_MATCH},
+        {FRIDAY_15TH, DayField::day_of_month, {" \t15"}, EXIT_MATCH},
+        {FRIDAY_15TH, DayField::day_of_month, {"65551"}, EXIT_MATCH},
+        {FRIDAY_15TH, DayField::day_of_month, {"-65521"}, EXIT_MATCH},
+        {FRIDAY_15TH, DayField::day_of_month, {"4295032847"}, EXIT_MATCH}, // 2^32 + 65551
+        {FRIDAY_15TH, DayField::day_of_month, {"-15"}, EXIT_NO_MATCH},
+        {FRIDAY_15TH, DayField::day_of_month, {"5"}, EXIT_NO_MATCH},
+        {FRIDAY_15TH, DayField::day_of_week, {"5"}, EXIT_MATCH},
+        {FRIDAY_15TH, DayField::day_of_week, {"15"}, EXIT_NO_MATCH},
+        {SUNDAY_1ST, DayField::day_of_week, {"0"}, EXIT_MATCH},
+        {SUNDAY_1ST, DayField::day_of_week, {""}, EXIT_MATCH},
+        {SUNDAY_1ST, DayField::day_of_week, {"Monday"}, EXIT_MATCH},
+        {SUNDAY_1ST, DayField::day_of_week, {"7"}, EXIT_NO_MATCH},
+        {SUNDAY_1ST, DayField::day_of_week, {"-1"}, EXIT_NO_MATCH},
+        {SUNDAY_1ST, DayField::day_of_week, {"65536"}, EXIT_MATCH},
+        {SUNDAY_1ST, DayField::day_of_week, {"-65536"}, EXIT_MATCH},
+        {{2, 1}, DayField::day_of_week, {"65537"}, EXIT_MATCH},
+        {{6, 6}, DayField::day_of_week, {"6"}, EXIT_MATCH},
+        {SUNDAY_1ST, DayField::day_of_month, {"1"}, EXIT_MATCH},
+        {SUNDAY_1ST, DayField::day_of_month, {"0"}, EXIT_NO_MATCH},
+        {SUNDAY_1ST, DayField::day_of_month, {""}, EXIT_NO_MATCH},
+        {{31, 3}, DayField::day_of_month, {"31"}, EXIT_MATCH},
+        {{31, 3}, DayField::day_of_month, {"32"}, EXIT_NO_MATCH},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run_on(c.today, c.field, c.arguments), c.expected)
+            << "day " << c.today.day_of_month << ", weekday " << c.today.day_of_week
+            << ", argument \"" << c.arguments.vector()[1] << '"';
+    }
+}
+
+TEST(RunDayTest, AnythingButOneArgumentIsNoMatch) {
+    for (DayField field : {DayField::day_of_month, DayField::day_of_week}) {
+        EXPECT_EQ(run_on(FRIDAY_15TH, field, {}), EXIT_NO_MATCH);
+        EXPECT_EQ(run_on(FRIDAY_15TH, field, {"15", "15"}), EXIT_NO_MATCH);
+        EXPECT_EQ(run_on(FRIDAY_15TH, field, {"5", "5"}), EXIT_NO_MATCH);
+        EXPECT_EQ(run_on(FRIDAY_15TH, field, {"15", "5", "15"}), EXIT_NO_MATCH);
+    }
+}
+
+TEST(RunDayTest, AnEmptyArgumentListIsNoMatchAndNeverRead) {
+    fake_clock = FakeClock{SUNDAY_1ST, 0, nullptr};
+    EXPECT_EQ(run_day_test(DayField::day_of_week, 0, nullptr), EXIT_NO_MATCH);
+    EXPECT_EQ(fake_clock.reads, 1);
+}
+
+// A platform that cannot tell the date must not make any argument match,
+// not even the 0 that an empty argument converts to.
+TEST(RunDayTest, NoDateMatchesNothing) {
+    for (const char* argument : {"0", "-1", "", "65535", "7"}) {
+        for (DayField field : {DayField::day_of_month, DayField::day_of_week}) {
+            EXPECT_EQ(run_on(NO_LOCAL_DATE, field, {argument}), EXIT_NO_MATCH) << argument;
+        }
+    }
+}
+
+TEST(RunDayTest, ReadsTheClockOnceWhateverTheArguments) {
+    for (const Arguments& arguments : {Arguments{}, Arguments{"15"}, Arguments{"1", "2"}}) {
+        run_on(FRIDAY_15TH, DayField::day_of_month, arguments);
+        EXPECT_EQ(fake_clock.reads, 1) << arguments.count() << " entries";
+    }
+}
+
+// The hook rewrites the argument at the moment the clock is read: a driver
+// that looked at the argument first would see the old text.
+Arguments* argument_to_rewrite = nullptr;
+
+TEST(RunDayTest, ReadsTheClockBeforeTheArgument) {
+    Arguments arguments{"14"};
+    argument_to_rewrite = &arguments;
+    fake_clock = FakeClock{FRIDAY_15TH, 0, [] { std::strcpy(argument_to_rewrite->text(1), "15"); }};
+    EXPECT_EQ(run_day_test(DayField::day_of_month, arguments.count(), arguments.vector()),
+              EXIT_MATCH);
+}
+
+} // namespace
