@@ -1,0 +1,14 @@
+# The DOS programs in DOSBox, under a faked clock.
+find_program(DOSBOX dosbox REQUIRED)
+find_program(FAKETIME faketime REQUIRED)
+
+add_test(NAME e2e.dos.batch COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/dos.sh"
+                                    "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+set_tests_properties(e2e.dos.batch PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+
+# The size limit is the linker script's to enforce; this shows it held.
+foreach(name DAYOFMON DAYOFWEE)
+  add_test(NAME e2e.dos.size.${name}
+           COMMAND bash -c "size=$(stat -c %s \"$0\") && echo \"$0: $size bytes\" && [ $size -le 1024 ]"
+                   "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name}.COM")
+endforeach()
