@@ -42,11 +42,9 @@ void split_command_tail(const char* tail, uint8_t length, const char* program_na
                 if (backslashes % 2 == 1) {
                     *out++ = '"';
                 } else if (quoted && i + 1 < end && tail[i + 1] == '"') {
-                    // A doubled quote inside quotes: one literal quote, and
-                    // the quoted part ends there.
+                    // A doubled quote inside quotes is one literal quote.
                     *out++ = '"';
                     ++i;
-                    quoted = false;
                 } else {
                     quoted = !quoted;
                 }

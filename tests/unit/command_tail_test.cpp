@@ -69,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Split{R"( "1 5")", {"1 5"}}, Split{R"( " 15")", {" 15"}},
                     Split{R"( 1"5 "6)", {"15 6"}}, Split{R"( "15)", {"15"}},
                     Split{R"( "a b c" d e)", {"a b c", "d", "e"}},
-                    // Inside quotes a doubled quote is one quote and ends them.
-                    Split{R"( a"b"" c d)", {"ab\"", "c", "d"}},
+                    // Inside quotes a doubled quote is one quote, and they go on.
+                    Split{R"( a"b"" c d)", {"ab\" c d"}}, Split{R"( "15"" 15")", {"15\" 15"}},
+                    Split{R"( 15"""" 15)", {"15\"", "15"}},
                     Split{R"( """15")", {"\"15"}}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,8 +110,8 @@ TEST(SplitCommandTailLength, TheFullestTailsFit) {
     }
     EXPECT_EQ(split(empties), Arguments(42, ""));
 
-    // Each three quotes open, give one literal quote and close: 42 of them.
-    EXPECT_EQ(split(std::string(127, '"')), Arguments{std::string(42, '"')});
+    // The first quote opens, each pair after it is one literal quote.
+    EXPECT_EQ(split(std::string(127, '"')), Arguments{std::string(63, '"')});
     EXPECT_EQ(split(std::string(127, '\\')), Arguments{std::string(127, '\\')});
 }
 

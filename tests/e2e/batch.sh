@@ -1,0 +1,135 @@
+# Table-driven tests in batch files, shared by the DOS (DOSBox) and Windows
+# (wine cmd.exe) scripts. Sourced after lib.sh. The platform script defines
+# run_interpreter DRIVE DATE, which runs DRIVE/TEST.BAT in DRIVE at the local
+# time DATE and leaves RES.TXT and OUT.TXT there.
+#
+# Each row runs one command line with its output sent to OUT.TXT, which must
+# stay empty, then records the errorlevel as IF ERRORLEVEL sees it (0, 1 or
+# "more") and, where the interpreter has it, as %ERRORLEVEL%.
+
+with_errorlevel_variable=${with_errorlevel_variable:-0}
+dates=()
+declare -A batch expected_results rows
+
+# on 'YYYY-MM-DD hh:mm:ss': the local time the following rows run at.
+on() {
+	current=$1
+	[ -n "${rows[$1]+set}" ] && return
+	dates+=("$1")
+	batch[$1]=
+	expected_results[$1]=
+	rows[$1]=0
+}
+
+# r STATUS 'COMMAND LINE': one row, the line typed as it stands.
+r() {
+	local n=${rows[$current]} level=$1
+	rows[$current]=$((n + 1))
+	[ "$1" -gt 1 ] && level=more
+	batch[$current]+="$2 >>OUT.TXT"$'\r\n'
+	if [ "$with_errorlevel_variable" = 1 ]; then
+		batch[$current]+="ECHO $n.var=%ERRORLEVEL% >>RES.TXT"$'\r\n'
+		expected_results[$current]+="$n|$n.if=$level $n.var=$1|$2"$'\n'
+	else
+		expected_results[$current]+="$n|$n.if=$level|$2"$'\n'
+	fi
+	batch[$current]+="IF ERRORLEVEL 2 ECHO $n.if=more >>RES.TXT"$'\r\n'
+	batch[$current]+="IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO $n.if=1 >>RES.TXT"$'\r\n'
+	batch[$current]+="IF NOT ERRORLEVEL 1 ECHO $n.if=0 >>RES.TXT"$'\r\n'
+}
+
+# The rows every batch interpreter must pass, typed as a user would.
+common_rows() {
+	on '2026-03-15 20:00:00' # Sunday the 15th
+	r 1 'dayofmonth 15'
+	r 0 'dayofmonth 14'
+	r 0 'dayofmonth 16'
+	r 1 'dayofmonth "15"'
+	r 1 'dayofmonth   15  '
+	r 1 'dayofmonth " 15"'
+	r 1 'dayofmonth "15 15"'
+	r 0 'dayofmonth "1 5"'
+	r 1 'dayofmonth 1"5"'
+	r 1 'dayofmonth 1"5'
+	r 1 'dayofmonth "15"" 15"'
+	r 0 'dayofmonth 15"""" 15'
+	r 1 'dayofmonth 015'
+	r 1 'dayofmonth +15'
+	r 1 'dayofmonth 15th'
+	r 1 'dayofmonth 15.9'
+	r 0 'dayofmonth -15'
+	r 1 'dayofmonth 65551'
+	r 1 'dayofmonth -65521'
+	r 1 'dayofmonth 4295032847'
+	r 0 'dayofmonth'
+	r 0 'dayofmonth 15 15'
+	r 0 'dayofmonth ""'
+	r 0 'dayofmonth 0'
+	r 0 'dayofmonth 32'
+	r 1 'dayofweek 0'
+	r 1 'dayofweek ""'
+	r 1 'dayofweek Sunday'
+	r 1 'dayofweek 65536'
+	r 1 'dayofweek -65536'
+	r 0 'dayofweek 7'
+	r 0 'dayofweek -1'
+	r 0 'dayofweek 1'
+	r 0 'dayofweek'
+	r 0 'dayofweek 0 0'
+
+	on '2026-03-16 20:00:00' # Monday
+	r 1 'dayofweek 1'
+	r 1 'dayofweek 65537'
+	r 0 'dayofweek 0'
+	r 0 'dayofweek ""'
+	r 1 'dayofmonth 16'
+
+	on '2026-12-26 20:00:00' # Saturday
+	r 1 'dayofweek 6'
+	r 0 'dayofweek 0'
+	r 1 'dayofmonth 26'
+	r 0 'dayofmonth 27'
+
+	on '2024-02-29 20:00:00' # 29 February, a Thursday
+	r 1 'dayofmonth 29'
+	r 1 'dayofweek 4'
+	r 0 'dayofmonth 1'
+	r 0 'dayofweek 5'
+
+	on '2026-04-30 20:00:00' # the end of a 30-day month, a Thursday
+	r 1 'dayofmonth 30'
+	r 0 'dayofmonth 31'
+	r 0 'dayofmonth 1'
+	r 1 'dayofweek 4'
+}
+
+# Runs every date's batch file and checks every row.
+run_batches() {
+	local i=0 date drive got n want line result
+	for date in "${dates[@]}"; do
+		i=$((i + 1))
+		drive=$scratch/d$i
+		mkdir -p "$drive"
+		printf '@ECHO OFF\r\n%sECHO DONE >>RES.TXT\r\n' "${batch[$date]}" >"$drive/TEST.BAT"
+		: >"$drive/OUT.TXT"
+		run_interpreter "$drive" "$date"
+		got=$(tr -d '\r ' <"$drive/RES.TXT" 2>/dev/null)
+		if [ "$(tail -n 1 <<<"$got")" != DONE ]; then
+			fail "$date: the batch file did not run to its end"
+			continue
+		fi
+		while IFS='|' read -r n want line; do
+			[ -n "$n" ] || continue
+			result=$(grep "^$n\." <<<"$got" | sort | tr '\n' ' ')
+			if [ "$result" = "$want " ]; then
+				passed=$((passed + 1))
+			else
+				fail "$date: $line: got '${result% }', expected '$want'"
+			fi
+		done <<<"${expected_results[$date]}"
+		if [ -s "$drive/OUT.TXT" ]; then
+			fail "$date: the programs wrote $(wc -c <"$drive/OUT.TXT") bytes:"
+			head -c 200 "$drive/OUT.TXT"
+		fi
+	done
+}

@@ -1,0 +1,24 @@
+# The Windows programs in wine's cmd.exe, under a faked clock.
+find_program(WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
+find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
+find_program(FAKETIME faketime REQUIRED)
+
+set(wine_environment "WINE=${WINE}" "WINESERVER=${WINESERVER}"
+                     "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix")
+
+add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/wine-prefix.sh")
+set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT
+                                                   "${wine_environment}")
+
+add_test(NAME e2e.windows.batch COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows.sh"
+                                        "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+set_tests_properties(
+  e2e.windows.batch PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}"
+                               FAIL_REGULAR_EXPRESSION "FAIL:" RESOURCE_LOCK wine)
+
+# One file copied anywhere must run: only system DLLs may be imported.
+foreach(program dayofmonth dayofweek)
+  add_test(NAME e2e.windows.imports.${program}
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh" "${CMAKE_OBJDUMP}"
+                   "$<TARGET_FILE:${program}>")
+endforeach()
