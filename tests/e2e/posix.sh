@@ -6,6 +6,8 @@
 # usage: posix.sh dates|input|clock BINDIR
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   EXEC_EMPTY_ARGV   helper that starts a program with no argument list
+#   PRELOAD_FIRST     a library to preload ahead of libfaketime (a sanitizer
+#                     runtime), if any
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -26,7 +28,8 @@ at() {
 }
 
 run_faked() {
-	TZ=$zone LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME=$seconds FAKETIME_FMT=%s \
+	TZ=$zone LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$FAKETIME_LIBRARY \
+		FAKETIME=$seconds FAKETIME_FMT=%s \
 		FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
 }
 
