@@ -1,3 +1,5 @@
 #include "daytest.hpp"
 
-int main(int argc, char** argv) { return run_day_test(DayField::day_of_week, argc, argv); }
+int main(int argc, char** argv) {
+    return run_day_test(DayField::day_of_week, argc, argv);
+}

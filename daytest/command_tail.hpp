@@ -19,13 +19,13 @@ struct ArgumentList {
     char text[COMMAND_TAIL_MAX + 1];
 };
 
-// Splits the tail (length bytes, or fewer if a carriage return ends it
+// Splits the tail text (length bytes, or fewer if a carriage return ends it
 // first) after the rules of the Microsoft C run-time, which DOS and Windows
 // programs share: blanks and tabs part arguments; double quotes group and
 // are dropped, a doubled one inside quotes standing for one quote; 2n
 // backslashes before a quote give n and the quote groups, 2n+1 give n and a
 // literal quote; other backslashes are plain. The program name comes first.
-void split_command_tail(const char* tail, uint8_t length, const char* program_name,
+void split_command_tail(const char* text, uint8_t length, const char* program_name,
                         ArgumentList& list);
 
 #endif

@@ -8,7 +8,9 @@ bool is_white_space(uint8_t byte) {
     return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
 }
 
-bool is_digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool is_digit(uint8_t byte) {
+    return byte >= '0' && byte <= '9';
+}
 
 } // namespace
 

@@ -22,7 +22,6 @@ int run_day_test(DayField field, int argc, const char* const* argv) {
     }
     // Only the low 16 bits count: 65551 is 15 on the 15th.
     const auto wanted = static_cast<int16_t>(static_cast<uint16_t>(convert_argument(argv[1])));
-    const int16_t actual =
-        field == DayField::day_of_month ? today.day_of_month : today.day_of_week;
+    const int16_t actual = field == DayField::day_of_month ? today.day_of_month : today.day_of_week;
     return in_range(field, actual) && wanted == actual ? EXIT_MATCH : EXIT_NO_MATCH;
 }

@@ -51,8 +51,8 @@ extern "C" ArgumentList* dos_arguments() {
 }
 
 extern "C" [[noreturn]] void dos_exit(int status) {
-    dos_call({static_cast<uint16_t>(DOS_TERMINATE | (static_cast<unsigned>(status) & 0xFFU)), 0, 0,
-              0});
+    dos_call(
+        {static_cast<uint16_t>(DOS_TERMINATE | (static_cast<unsigned>(status) & 0xFFU)), 0, 0, 0});
     __builtin_unreachable();
 }
 
@@ -66,6 +66,7 @@ extern "C" void* memset(void* destination, int value, decltype(sizeof 0) size) {
     return destination;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the C library's signature
 extern "C" void* memcpy(void* destination, const void* source, decltype(sizeof 0) size) {
     auto* d = static_cast<unsigned char*>(destination);
     const auto* s = static_cast<const unsigned char*>(source);

@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     vector.push_back(nullptr);
 
     fake_clock = FakeClock{LocalDate{day_of_month, day_of_week}, 0, nullptr};
-    const int status =
-        run_day_test(field, static_cast<int>(arguments.size()), vector.data());
+    const int status = run_day_test(field, static_cast<int>(arguments.size()), vector.data());
 
     int expected = EXIT_NO_MATCH;
     if (arguments.size() == 2) {

@@ -48,7 +48,9 @@ struct Split {
     Arguments expected;
 };
 
-void PrintTo(const Split& s, std::ostream* os) { *os << '[' << s.tail << ']'; }
+void PrintTo(const Split& s, std::ostream* os) {
+    *os << '[' << s.tail << ']';
+}
 
 class SplitCommandTail : public testing::TestWithParam<Split> {};
 
@@ -56,12 +58,11 @@ TEST_P(SplitCommandTail, FollowsTheMicrosoftRuntimeRules) {
     EXPECT_EQ(split(GetParam().tail), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blanks, SplitCommandTail,
-    testing::Values(Split{"", {}}, Split{"   ", {}}, Split{" 15", {"15"}},
-                    Split{"15", {"15"}}, Split{" 15 15", {"15", "15"}},
-                    Split{"\t15\t", {"15"}}, Split{"  1  5  ", {"1", "5"}},
-                    Split{" +15th", {"+15th"}}));
+INSTANTIATE_TEST_SUITE_P(Blanks, SplitCommandTail,
+                         testing::Values(Split{"", {}}, Split{"   ", {}}, Split{" 15", {"15"}},
+                                         Split{"15", {"15"}}, Split{" 15 15", {"15", "15"}},
+                                         Split{"\t15\t", {"15"}}, Split{"  1  5  ", {"1", "5"}},
+                                         Split{" +15th", {"+15th"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Quotes, SplitCommandTail,
@@ -71,16 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Split{R"( "a b c" d e)", {"a b c", "d", "e"}},
                     // Inside quotes a doubled quote is one quote, and they go on.
                     Split{R"( a"b"" c d)", {"ab\" c d"}}, Split{R"( "15"" 15")", {"15\" 15"}},
-                    Split{R"( 15"""" 15)", {"15\"", "15"}},
-                    Split{R"( """15")", {"\"15"}}));
+                    Split{R"( 15"""" 15)", {"15\"", "15"}}, Split{R"( """15")", {"\"15"}}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Backslashes, SplitCommandTail,
-    testing::Values(Split{R"( "ab\"c" "\\" d)", {"ab\"c", "\\", "d"}},
-                    Split{R"( a\\\b d"e f"g h)", {R"(a\\\b)", "de fg", "h"}},
-                    Split{R"( a\\\"b c d)", {R"(a\"b)", "c", "d"}},
-                    Split{R"( a\\\\"b c" d e)", {R"(a\\b c)", "d", "e"}},
-                    Split{R"( C:\DOS\ 15\)", {R"(C:\DOS\)", R"(15\)"}}));
+INSTANTIATE_TEST_SUITE_P(Backslashes, SplitCommandTail,
+                         testing::Values(Split{R"( "ab\"c" "\\" d)", {"ab\"c", "\\", "d"}},
+                                         Split{R"( a\\\b d"e f"g h)", {R"(a\\\b)", "de fg", "h"}},
+                                         Split{R"( a\\\"b c d)", {R"(a\"b)", "c", "d"}},
+                                         Split{R"( a\\\\"b c" d e)", {R"(a\\b c)", "d", "e"}},
+                                         Split{R"( C:\DOS\ 15\)", {R"(C:\DOS\)", R"(15\)"}}));
 
 TEST(SplitCommandTailLength, StopsAtTheCarriageReturnOrTheLength) {
     EXPECT_EQ(split(" 15\r 16", 7), Arguments{"15"});

@@ -12,7 +12,9 @@ struct Conversion {
     int32_t expected;
 };
 
-void PrintTo(const Conversion& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const Conversion& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class ConvertArgument : public testing::TestWithParam<Conversion> {};
 
@@ -20,18 +22,20 @@ TEST_P(ConvertArgument, GivesTheDecimalValueModulo2To32) {
     EXPECT_EQ(convert_argument(GetParam().text.c_str()), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Digits, ConvertArgument,
-    testing::Values(Conversion{"0", 0}, Conversion{"15", 15}, Conversion{"007", 7},
-                    Conversion{"12abc", 12}, Conversion{"1 2", 1}, Conversion{"15.9", 15},
-                    Conversion{"15th", 15}, Conversion{"2147483647", 2147483647}));
+INSTANTIATE_TEST_SUITE_P(Digits, ConvertArgument,
+                         testing::Values(Conversion{"0", 0}, Conversion{"15", 15},
+                                         Conversion{"007", 7}, Conversion{"12abc", 12},
+                                         Conversion{"1 2", 1}, Conversion{"15.9", 15},
+                                         Conversion{"15th", 15},
+                                         Conversion{"2147483647", 2147483647}));
 
-INSTANTIATE_TEST_SUITE_P(
-    NoNumber, ConvertArgument,
-    testing::Values(Conversion{"", 0}, Conversion{" \t\n", 0}, Conversion{"Monday", 0},
-                    Conversion{"+", 0}, Conversion{"-", 0}, Conversion{"+-5", 0},
-                    Conversion{"--5", 0}, Conversion{"-+5", 0}, Conversion{"- 5", 0},
-                    Conversion{"+ 5", 0}, Conversion{"x15", 0}));
+INSTANTIATE_TEST_SUITE_P(NoNumber, ConvertArgument,
+                         testing::Values(Conversion{"", 0}, Conversion{" \t\n", 0},
+                                         Conversion{"Monday", 0}, Conversion{"+", 0},
+                                         Conversion{"-", 0}, Conversion{"+-5", 0},
+                                         Conversion{"--5", 0}, Conversion{"-+5", 0},
+                                         Conversion{"- 5", 0}, Conversion{"+ 5", 0},
+                                         Conversion{"x15", 0}));
 
 INSTANTIATE_TEST_SUITE_P(Signs, ConvertArgument,
                          testing::Values(Conversion{"+15", 15}, Conversion{"-15", -15},

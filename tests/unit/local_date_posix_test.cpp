@@ -53,7 +53,8 @@ TEST_P(LocalDateAt, FollowsTheZoneInTz) {
 
 INSTANTIATE_TEST_SUITE_P(Zones, LocalDateAt, testing::ValuesIn(INSTANTS),
                          [](const testing::TestParamInfo<Instant>& param_info) {
-                             std::string name = std::to_string(param_info.index) + "_" + param_info.param.zone;
+                             std::string name =
+                                 std::to_string(param_info.index) + "_" + param_info.param.zone;
                              for (char& c : name) {
                                  if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
                                      c = '_';
