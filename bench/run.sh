@@ -1,0 +1,89 @@
+#!/bin/bash
+# Start-up cost of the programs, side by side with the floor and with what
+# users would write instead: wall-clock medians (hyperfine) and instruction
+# counts (callgrind), as ratios. A measurement, never a test.
+#
+# usage: bench/run.sh [RUNS]     (from anywhere; builds what it needs)
+# The zone is whatever TZ says (unset: /etc/localtime); try TZ=Europe/Berlin.
+set -eu
+cd "$(dirname "$0")/.."
+runs=${1:-1000}
+
+for tool in hyperfine valgrind cc python3; do
+	command -v "$tool" >/dev/null || {
+		echo "bench/run.sh needs $tool (Debian: apt-get install hyperfine valgrind gcc python3)" >&2
+		exit 2
+	}
+done
+
+for preset in release release-static; do
+	[ -d "build/$preset" ] || cmake --preset "$preset" >/dev/null
+	cmake --build --preset "$preset" --target dayofmonth >/dev/null
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'int main(void) { return 0; }\n' >"$work/empty.c"
+cc -O2 -static -o "$work/empty-static" "$work/empty.c"
+
+day=$(date +%-d)
+names=(
+	"/bin/true"
+	"release dayofmonth"
+	"empty static C program"
+	"release-static dayofmonth"
+	"sh idiom with date"
+	"date +%d"
+)
+commands=(
+	"/bin/true"
+	"build/release/bin/dayofmonth $day"
+	"$work/empty-static"
+	"build/release-static/bin/dayofmonth $day"
+	"sh -c '[ \"\$(date +%-d)\" -eq $day ]'"
+	"date +%d"
+)
+
+# Exec timings drift with whatever else the machine does, so the runs are
+# spread over rounds, each of which times every command in turn, and the
+# median is taken over all of a command's runs. -i: a match is status 1,
+# which hyperfine would take for a failure.
+rounds=20
+for round in $(seq "$rounds"); do
+	hyperfine -N -i --warmup 10 --runs $((runs / rounds)) --style none \
+		--export-json "$work/wall-$round.json" "${commands[@]}" >/dev/null 2>&1
+done
+mapfile -t medians < <(python3 - "$work"/wall-*.json <<'PY'
+import json, statistics, sys
+times = {}
+for path in sys.argv[1:]:
+    for i, result in enumerate(json.load(open(path))["results"]):
+        times.setdefault(i, []).extend(result["times"])
+for i in sorted(times):
+    print(f"{statistics.median(times[i]) * 1e6:.1f}")
+PY
+)
+
+instructions() {
+	# shellcheck disable=SC2086 # the command line is split as hyperfine splits it
+	eval "valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null $1" 2>&1 |
+		awk '/Collected :/ { sum += $4 } END { print sum }'
+}
+counts=()
+for command in "${commands[@]}"; do
+	counts+=("$(instructions "$command")")
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+
+echo "zone: ${TZ:-$(readlink /etc/localtime 2>/dev/null || echo unset)}; $runs runs each in $rounds rounds; $(nproc) cores"
+printf '%-28s %12s %14s   %-26s\n' "command" "wall median" "instructions" "ratios (wall, instructions)"
+for i in "${!names[@]}"; do
+	case $i in
+	1) against="vs /bin/true: $(ratio "${medians[1]}" "${medians[0]}"), $(ratio "${counts[1]}" "${counts[0]}")" ;;
+	3) against="vs empty static: $(ratio "${medians[3]}" "${medians[2]}"), $(ratio "${counts[3]}" "${counts[2]}")" ;;
+	4 | 5) against="vs release: $(ratio "${medians[$i]}" "${medians[1]}"), $(ratio "${counts[$i]}" "${counts[1]}")" ;;
+	*) against= ;;
+	esac
+	printf '%-28s %10s us %14s   %s\n' "${names[$i]}" "${medians[$i]}" "${counts[$i]}" "$against"
+done
