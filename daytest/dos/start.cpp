@@ -4,14 +4,18 @@
 #include "command_tail.hpp"
 #include "dos.hpp"
 
-// GCC's real-mode code addresses the stack through ESP, of which DOS sets
-// only the low half, and expects the direction flag clear and static storage
-// zeroed. Then main runs with the argument list and its status ends the
-// process.
+// DOS points DS and ES at the PSP already; setting them from CS again costs
+// six bytes and leaves nothing to a loader's goodwill. GCC's real-mode code
+// addresses the stack through ESP, of which DOS sets only the low half, and
+// expects the direction flag clear and static storage zeroed. Then main runs
+// with the argument list and its status ends the process.
 asm(R"(
     .section .start, "ax"
     .globl _start
 _start:
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
     cld
     movzwl %sp, %esp
     movw $__bss_start, %di
