@@ -193,23 +193,19 @@ input() {
 # today's fields as date(1) sees them, read again afterwards in case the
 # day changed during the run.
 clock() {
-	local before after day weekday status
+	local before after day weekday row program arg expected status
 	zone=Pacific/Chatham # +12:45: the local date is seldom the UTC date
 	for _ in 1 2 3; do
 		before=$(TZ=$zone date +'%-d %w')
 		read -r day weekday <<<"$before"
 		passed=0 failed=0
-		for program in dayofmonth dayofweek; do
-			for arg in "$day" "$((day + 65536))" "$weekday" "$((weekday + 1))"; do
-				expected=0
-				case $program:$arg in
-				dayofmonth:"$day" | dayofmonth:"$((day + 65536))") expected=1 ;;
-				esac
-				[ "$program:$arg" = "dayofweek:$weekday" ] && expected=1
-				TZ=$zone "$bin/$program" "$arg" >"$scratch/out" 2>"$scratch/err"
-				status=$?
-				check "$before: $program $arg" "$expected" "$status" "$scratch/out" "$scratch/err"
-			done
+		for row in "dayofmonth $day 1" "dayofmonth $((day + 65536)) 1" \
+			"dayofmonth $((day % 31 + 1)) 0" "dayofweek $weekday 1" \
+			"dayofweek $(((weekday + 1) % 7)) 0" "dayofweek $((weekday + 7)) 0"; do
+			read -r program arg expected <<<"$row"
+			TZ=$zone "$bin/$program" "$arg" >"$scratch/out" 2>"$scratch/err"
+			status=$?
+			check "$before: $program $arg" "$expected" "$status" "$scratch/out" "$scratch/err"
 		done
 		after=$(TZ=$zone date +'%-d %w')
 		[ "$after" = "$before" ] && return
