@@ -8,6 +8,10 @@
 # "more") and, where the interpreter has it, as %ERRORLEVEL%.
 
 with_errorlevel_variable=${with_errorlevel_variable:-0}
+# The rows run in the evening in Los Angeles, where the local date is the
+# UTC date only until 16:00 or 17:00: they fail if anything along the way,
+# the emulator included, used UTC.
+export TZ=America/Los_Angeles
 dates=()
 declare -A batch expected_results rows
 

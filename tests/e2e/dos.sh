@@ -12,9 +12,6 @@ here=$(dirname "$0")
 . "$here/batch.sh"
 
 bin=$1
-# The local date in Los Angeles is the UTC date only until 16:00 or 17:00:
-# the evening rows fail if anything along the way used UTC.
-export TZ=America/Los_Angeles
 
 run_interpreter() {
 	cp "$bin/DAYOFMON.COM" "$bin/DAYOFWEE.COM" "$1/"

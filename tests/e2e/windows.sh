@@ -15,9 +15,7 @@ with_errorlevel_variable=1
 . "$here/batch.sh"
 
 bin=$1
-# The local date in Los Angeles is the UTC date only until 16:00 or 17:00:
-# the evening rows fail if anything along the way used UTC.
-export TZ=America/Los_Angeles WINEDEBUG=-all
+export WINEDEBUG=-all
 
 run_interpreter() {
 	cp "$bin/dayofmonth.exe" "$bin/dayofweek.exe" "$1/"
