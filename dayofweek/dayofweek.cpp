@@ -1,5 +1,3 @@
 #include "daytest.hpp"
 
-int main(int argc, char** argv) {
-    return run_day_test(DayField::day_of_week, argc, argv);
-}
+extern constinit const DayField PROGRAM_FIELD = DayField::day_of_week;

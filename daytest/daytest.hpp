@@ -34,6 +34,13 @@ int32_t convert_argument(const char* text);
 // its own, chosen by the build.
 LocalDate read_local_date();
 
+// The field this program tests: each program's entry point defines it,
+// and the platform's start-up runs the test on it with the argument list.
+// constinit: it is a constant in the image, which the DOS start-up, running
+// no constructors, relies on (clang-tidy takes the declaration for a
+// definition).
+extern constinit const DayField PROGRAM_FIELD; // NOLINT(bugprone-dynamic-static-initializers)
+
 // One whole run: reads the date, then checks that argv holds exactly one
 // argument after the program name and compares its low 16 bits with the
 // field. Returns EXIT_MATCH or EXIT_NO_MATCH, nothing else.

@@ -12,9 +12,11 @@ LocalDate local_date_at(time_t instant) {
 }
 
 LocalDate read_local_date() {
-    const time_t now = time(nullptr);
-    if (now == static_cast<time_t>(-1)) {
+    // Not time(): its failure value, -1, is also the instant one second
+    // before 1970, a date like any other.
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
         return NO_LOCAL_DATE;
     }
-    return local_date_at(now);
+    return local_date_at(now.tv_sec);
 }

@@ -2,13 +2,14 @@
 // one segment, with CS, DS, ES and SS all on it and the program segment
 // prefix (PSP) below the image, and jumps to its first byte.
 #include "command_tail.hpp"
+#include "daytest.hpp"
 #include "dos.hpp"
 
 // DOS points DS and ES at the PSP already; setting them from CS again costs
 // six bytes and leaves nothing to a loader's goodwill. GCC's real-mode code
 // addresses the stack through ESP, of which DOS sets only the low half, and
-// expects the direction flag clear and static storage zeroed. Then main runs
-// with the argument list and its status ends the process.
+// expects the direction flag clear and static storage zeroed. Then the test
+// runs, and its status ends the process.
 asm(R"(
     .section .start, "ax"
     .globl _start
@@ -23,13 +24,7 @@ _start:
     subw %di, %cx
     xorb %al, %al
     rep stosb
-    call dos_arguments
-    leal 4(%eax), %edx
-    pushl %edx
-    pushl (%eax)
-    call main
-    pushl %eax
-    call dos_exit
+    call dos_main
 )");
 
 // The command tail in the PSP: its length at 80h, its text from 81h. The
@@ -47,14 +42,9 @@ const char PROGRAM_NAME[] = "";
 
 } // namespace
 
-static_assert(__builtin_offsetof(ArgumentList, vector) == 4, "_start reads argv at 4(%eax)");
-
-extern "C" ArgumentList* dos_arguments() {
+extern "C" [[noreturn]] void dos_main() {
     split_command_tail(dos_command_tail, dos_command_tail_length, PROGRAM_NAME, arguments);
-    return &arguments;
-}
-
-extern "C" [[noreturn]] void dos_exit(int status) {
+    const int status = run_day_test(PROGRAM_FIELD, arguments.count, arguments.vector);
     dos_call(
         {static_cast<uint16_t>(DOS_TERMINATE | (static_cast<unsigned>(status) & 0xFFU)), 0, 0, 0});
     __builtin_unreachable();

@@ -81,6 +81,15 @@ common_rows() {
 	r 0 'dayofweek'
 	r 0 'dayofweek 0 0'
 
+	# Bytes that code page 437 shows as box-drawing signs (0xC4, 0xC5) and
+	# the infinity sign (0xEC): no best-fit mapping may make them -, + or 8.
+	r 0 $'dayofmonth \xc465521'
+	r 0 $'dayofmonth \xc515'
+
+	on '2026-03-08 20:00:00' # Sunday the 8th
+	r 0 $'dayofmonth \xec'
+	r 1 'dayofmonth 8'
+
 	on '2026-03-16 20:00:00' # Monday
 	r 1 'dayofweek 1'
 	r 1 'dayofweek 65537'

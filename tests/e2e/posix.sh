@@ -16,21 +16,23 @@ group=$1
 bin=$2
 
 zone=
-seconds=
+local_time=
 when=
 
 # at 'YYYY-MM-DD hh:mm:ss' ZONE: the local time that the following rows run
-# at, read as wall-clock time in ZONE.
+# at, read as wall-clock time in ZONE. libfaketime reads it in the program's
+# TZ, as date(1) does here; a count of seconds would not do, since it takes
+# the -1 of the second before 1970 for an offset.
 at() {
 	zone=$2
+	local_time=$1
 	when="$1 $2"
-	seconds=$(TZ=$zone date -d "$1" +%s) || exit 2
+	TZ=$zone date -d "$1" >/dev/null || exit 2
 }
 
 run_faked() {
 	TZ=$zone LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$FAKETIME_LIBRARY \
-		FAKETIME=$seconds FAKETIME_FMT=%s \
-		FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
+		FAKETIME=$local_time FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
 }
 
 # t EXPECTED PROGRAM ARGS...
@@ -144,6 +146,15 @@ dates() {
 	at '2100-03-01 01:00:00' Pacific/Kiritimati
 	t 1 dayofmonth 1
 	t 1 dayofweek 1
+
+	# The second before 1970, whose time() is -1, the value of a failure.
+	at '1969-12-31 23:59:59' UTC
+	t 1 dayofmonth 31
+	t 1 dayofweek 3
+	at '1970-01-01 08:59:59' Asia/Tokyo
+	t 1 dayofmonth 1
+	t 1 dayofweek 4
+	t 0 dayofmonth 31
 
 	# A POSIX TZ string rather than a zone file.
 	at '2026-07-04 23:30:00' EST5EDT,M3.2.0,M11.1.0

@@ -10,11 +10,13 @@ add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/wine-
 set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT
                                                    "${wine_environment}")
 
-add_test(NAME e2e.windows.batch COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows.sh"
-                                        "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-set_tests_properties(
-  e2e.windows.batch PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}"
-                               FAIL_REGULAR_EXPRESSION "FAIL:" RESOURCE_LOCK wine)
+foreach(mode batch host)
+  add_test(NAME e2e.windows.${mode} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows.sh" ${mode}
+                                            "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  set_tests_properties(
+    e2e.windows.${mode} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}"
+                                   FAIL_REGULAR_EXPRESSION "FAIL:" RESOURCE_LOCK wine)
+endforeach()
 
 # One file copied anywhere must run: only system DLLs may be imported.
 foreach(program dayofmonth dayofweek)

@@ -1,9 +1,10 @@
 #!/bin/bash
-# End-to-end tests of the Windows programs in wine's cmd.exe, from real batch
-# files. wine runs under libfaketime with a running clock and inherits the
-# fake date.
+# End-to-end tests of the Windows programs in wine, the two ways a user
+# starts them: from real batch files in cmd.exe, and from the host, which
+# hands wine the arguments in UTF-8 for it to pass on as UTF-16. wine runs
+# under libfaketime with a running clock and inherits the fake date.
 #
-# usage: windows.sh BINDIR     (holding dayofmonth.exe and dayofweek.exe)
+# usage: windows.sh batch|host BINDIR     (holding dayofmonth.exe and dayofweek.exe)
 #   WINE, WINESERVER  the wine loader and server
 #   WINEPREFIX        a prefix made beforehand (wine-prefix.sh)
 set -u
@@ -14,8 +15,11 @@ with_errorlevel_variable=1
 # shellcheck source=batch.sh
 . "$here/batch.sh"
 
-bin=$1
+mode=$1
+bin=$2
 export WINEDEBUG=-all
+# wine reads the host's arguments in the locale's character set.
+export LC_ALL=C.UTF-8
 
 run_interpreter() {
 	cp "$bin/dayofmonth.exe" "$bin/dayofweek.exe" "$1/"
@@ -29,14 +33,64 @@ run_interpreter() {
 	"$WINESERVER" -k 2>/dev/null
 }
 
-common_rows
+batch() {
+	common_rows
 
-# The full name, and the idiom's reason: a missing program sets 9009, which
-# IF ERRORLEVEL 1 alone would take for a match.
-on '2026-03-15 20:00:00'
-r 1 'dayofmonth.exe 15'
-r 1 'DAYOFWEEK.EXE 0'
-r 9009 'nosuchprogram 15 2>NUL'
+	# The full name, and the idiom's reason: a missing program sets 9009,
+	# which IF ERRORLEVEL 1 alone would take for a match.
+	on '2026-03-15 20:00:00'
+	r 1 'dayofmonth.exe 15'
+	r 1 'DAYOFWEEK.EXE 0'
+	r 9009 'nosuchprogram 15 2>NUL'
 
-run_batches
+	run_batches
+}
+
+# on_date 'YYYY-MM-DD hh:mm:ss': the date of the rows that follow. A server
+# left from another date would keep that date's clock.
+on_date() {
+	current=$1
+	"$WINESERVER" -k 2>/dev/null
+}
+
+# h EXPECTED PROGRAM ARGUMENT: one program started from the host, on the date
+# of the last 'on'.
+h() {
+	local status
+	(cd "$bin" && faketime -m "$current" "$WINE" "$2.exe" "$3" >"$scratch/out" 2>"$scratch/err")
+	status=$?
+	check "$current: $2 $3" "$1" "$status" "$scratch/out" "$scratch/err"
+}
+
+# Characters that the ANSI code pages' best-fit tables turn into ASCII
+# digits, signs and blanks, each beside its ASCII twin, on a date when the
+# twin matches.
+host() {
+	on_date '2026-03-15 20:00:00' # Sunday the 15th
+	h 1 dayofmonth 15
+	h 0 dayofmonth １５ # fullwidth
+	h 0 dayofmonth ₁₅   # subscript
+	h 0 dayofmonth ¹⁵   # superscript
+	h 0 dayofmonth 1⁵
+	h 1 dayofmonth -65521
+	h 0 dayofmonth −65521 # U+2212 MINUS SIGN
+	h 0 dayofmonth －65521 # fullwidth hyphen-minus
+	h 1 dayofmonth +15
+	h 0 dayofmonth ＋15
+	h 1 dayofmonth ' 15'
+	h 0 dayofmonth '　15' # U+3000 IDEOGRAPHIC SPACE
+	h 1 dayofweek 0
+
+	on_date '2026-03-16 20:00:00' # Monday the 16th
+	h 1 dayofweek 1
+	h 0 dayofweek １
+	h 0 dayofweek ¹
+	h 0 dayofweek ₁
+	h 1 dayofmonth 16
+	h 0 dayofmonth １６
+	"$WINESERVER" -k 2>/dev/null
+	"$WINESERVER" -w
+}
+
+"$mode"
 finish
