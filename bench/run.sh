@@ -9,9 +9,9 @@ set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-1000}
 
-for tool in hyperfine valgrind cc python3; do
+for tool in hyperfine valgrind cc musl-gcc python3; do
 	command -v "$tool" >/dev/null || {
-		echo "bench/run.sh needs $tool (Debian: apt-get install hyperfine valgrind gcc python3)" >&2
+		echo "bench/run.sh needs $tool (Debian: apt-get install hyperfine valgrind gcc musl-tools python3)" >&2
 		exit 2
 	}
 done
@@ -24,13 +24,15 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'int main(void) { return 0; }\n' >"$work/empty.c"
-cc -O2 -static -o "$work/empty-static" "$work/empty.c"
+cc -O2 -static -o "$work/empty-glibc" "$work/empty.c"
+musl-gcc -O2 -static -o "$work/empty-musl" "$work/empty.c"
 
 day=$(date +%-d)
 names=(
 	"/bin/true"
 	"release dayofmonth"
-	"empty static C program"
+	"empty static glibc program"
+	"empty static musl program"
 	"release-static dayofmonth"
 	"sh idiom with date"
 	"date +%d"
@@ -38,7 +40,8 @@ names=(
 commands=(
 	"/bin/true"
 	"build/release/bin/dayofmonth $day"
-	"$work/empty-static"
+	"$work/empty-glibc"
+	"$work/empty-musl"
 	"build/release-static/bin/dayofmonth $day"
 	"sh -c '[ \"\$(date +%-d)\" -eq $day ]'"
 	"date +%d"
@@ -81,9 +84,21 @@ printf '%-28s %12s %14s   %-26s\n' "command" "wall median" "instructions" "ratio
 for i in "${!names[@]}"; do
 	case $i in
 	1) against="vs /bin/true: $(ratio "${medians[1]}" "${medians[0]}"), $(ratio "${counts[1]}" "${counts[0]}")" ;;
-	3) against="vs empty static: $(ratio "${medians[3]}" "${medians[2]}"), $(ratio "${counts[3]}" "${counts[2]}")" ;;
-	4 | 5) against="vs release: $(ratio "${medians[$i]}" "${medians[1]}"), $(ratio "${counts[$i]}" "${counts[1]}")" ;;
+	4) against="vs empty musl: $(ratio "${medians[4]}" "${medians[3]}"), $(ratio "${counts[4]}" "${counts[3]}")" ;;
+	5) against="vs release-static: $(ratio "${medians[5]}" "${medians[4]}"), $(ratio "${counts[5]}" "${counts[4]}")" ;;
+	6) against="vs release: $(ratio "${medians[6]}" "${medians[1]}"), $(ratio "${counts[6]}" "${counts[1]}")" ;;
 	*) against= ;;
 	esac
 	printf '%-28s %10s us %14s   %s\n' "${names[$i]}" "${medians[$i]}" "${counts[$i]}" "$against"
 done
+
+# The static program reads the zone file, which costs more with rules than
+# without: its instructions against the empty static glibc program, in a
+# zone without and one with daylight saving time.
+echo
+printf '%-28s %14s %14s\n' "instructions" "TZ=UTC" "TZ=Europe/Berlin"
+for i in 2 4; do
+	printf '%-28s %14s %14s\n' "${names[$i]}" "$(TZ=UTC instructions "${commands[$i]}")" \
+		"$(TZ=Europe/Berlin instructions "${commands[$i]}")"
+done | tee "$work/zones"
+awk 'NR == 1 { u = $(NF - 1); b = $NF } NR == 2 { printf "%-28s %14.2fx %13.2fx\n", "ratio", $(NF - 1) / u, $NF / b }' "$work/zones"

@@ -3,7 +3,10 @@
 # libfaketime. Every row asserts the exit status and that nothing was written
 # to either stream.
 #
-# usage: posix.sh dates|input|clock BINDIR
+# usage: posix.sh dates|input|clock|clock_input BINDIR
+#   dates, input  on faked dates (programs that load libfaketime)
+#   clock         today's date against date(1), on the real clock
+#   clock_input   the input rows on the real clock (static programs)
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   EXEC_EMPTY_ARGV   helper that starts a program with no argument list
 #   PRELOAD_FIRST     a library to preload ahead of libfaketime (a sanitizer
@@ -30,7 +33,13 @@ at() {
 	TZ=$zone date -d "$1" >/dev/null || exit 2
 }
 
-run_faked() {
+# Runs a command at the time of the last 'at', or on the real clock in
+# $zone if there was none.
+run_at() {
+	if [ -z "$local_time" ]; then
+		TZ=$zone "$@"
+		return
+	fi
 	TZ=$zone LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$FAKETIME_LIBRARY \
 		FAKETIME=$local_time FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
 }
@@ -40,7 +49,7 @@ t() {
 	local expected=$1 program=$2
 	shift 2
 	local status
-	run_faked "$bin/$program" "$@" >"$scratch/out" 2>"$scratch/err"
+	run_at "$bin/$program" "$@" >"$scratch/out" 2>"$scratch/err"
 	status=$?
 	check "$when: $program$(show_args "$@")" "$expected" "$status" "$scratch/out" "$scratch/err"
 }
@@ -162,66 +171,87 @@ dates() {
 	t 1 dayofweek 6
 }
 
-# Input that must end in a plain status, with nothing written and no crash.
-input() {
-	at '2026-12-15 12:00:00' America/Chicago # a Tuesday
+# Input that must end in a plain status, with nothing written and no crash,
+# on a day whose fields are $day and $weekday.
+input_rows() {
 	local big many=() byte status
 
-	printf -v big '%0*d' 131071 15 # the longest argument Linux passes
+	printf -v big '%0*d' 131071 "$day" # the longest argument Linux passes
 	t 1 dayofmonth "$big"
-	printf -v big '%0*d' 131071 16
+	printf -v big '%0*d' 131071 $((day % 31 + 1))
 	t 0 dayofmonth "$big"
 
-	for _ in $(seq 5000); do many+=(15); done
+	for _ in $(seq 5000); do many+=("$day"); done
 	t 0 dayofmonth "${many[@]}"
 	t 0 dayofweek "${many[@]}"
 
-	# Every byte value in front of 15: blanks and + are skipped, 0 is a
-	# digit, everything else stops the conversion at 0.
+	# Every byte value in front of the day: blanks and + are skipped, 0 is a
+	# digit, everything else stops the conversion at 0 (a digit makes
+	# another number, - the negative day).
 	for byte in $(seq 1 255); do
-		printf -v arg "\\x$(printf '%02x' "$byte")15"
+		printf -v arg "\\x$(printf '%02x' "$byte")$day"
 		case $byte in
 		9 | 10 | 11 | 12 | 13 | 32 | 43 | 48) t 1 dayofmonth "$arg" ;;
 		*) t 0 dayofmonth "$arg" ;;
 		esac
 	done
-	t 0 dayofweek $'\xa0'2
+	# 0xA0 is no blank: the weekday after it is 0, which only Sunday is.
+	t $((weekday == 0)) dayofweek $'\xa0'"$weekday"
 
 	# Closed streams: nothing to write to, and nothing tried.
 	for program in dayofmonth dayofweek; do
-		run_faked "$bin/$program" 15 >&- 2>&-
+		[ "$program" = dayofmonth ] && arg=$day || arg=$weekday
+		run_at "$bin/$program" "$arg" >&- 2>&-
 		status=$?
-		[ "$program" = dayofmonth ] && expected=1 || expected=0
-		check "$program 15 with stdout and stderr closed" "$expected" "$status" /dev/null /dev/null
+		check "$program $arg with stdout and stderr closed" 1 "$status" /dev/null /dev/null
 
-		run_faked "$EXEC_EMPTY_ARGV" "$bin/$program" >"$scratch/out" 2>"$scratch/err"
+		# Linux 5.18 and later hand a program started with an empty argument
+		# list one empty argument instead, so on those kernels this proves
+		# the no-argument case, not argc 0 (the driver's unit test has that).
+		run_at "$EXEC_EMPTY_ARGV" "$bin/$program" >"$scratch/out" 2>"$scratch/err"
 		status=$?
-		check "$program started with an empty argument list" 0 "$status" "$scratch/out" "$scratch/err"
+		check "$program started by execve with an empty argument list" 0 "$status" \
+			"$scratch/out" "$scratch/err"
 	done
 }
 
-# The real clock, for builds that cannot preload libfaketime (static ones):
-# today's fields as date(1) sees them, read again afterwards in case the
-# day changed during the run.
-clock() {
-	local before after day weekday row program arg expected status
-	zone=Pacific/Chatham # +12:45: the local date is seldom the UTC date
+input() {
+	at '2026-12-15 12:00:00' America/Chicago # a Tuesday
+	day=15 weekday=2
+	input_rows
+}
+
+# Today's fields as date(1) sees them, for the rows of the real clock.
+clock_rows() {
+	local row program arg expected status
+	for row in "dayofmonth $day 1" "dayofmonth $((day + 65536)) 1" \
+		"dayofmonth $((day % 31 + 1)) 0" "dayofweek $weekday 1" \
+		"dayofweek $(((weekday + 1) % 7)) 0" "dayofweek $((weekday + 7)) 0"; do
+		read -r program arg expected <<<"$row"
+		t "$expected" "$program" "$arg"
+	done
+}
+
+# on_real_clock ROWS: runs the rows on the real clock, for builds that
+# cannot preload libfaketime (static ones), with $day and $weekday today's
+# in a zone whose date is seldom the UTC date; again if the day changed
+# during the run.
+on_real_clock() {
+	local before after
+	zone=Pacific/Chatham # +12:45
 	for _ in 1 2 3; do
 		before=$(TZ=$zone date +'%-d %w')
 		read -r day weekday <<<"$before"
+		when="$before (day, weekday) $zone"
 		passed=0 failed=0
-		for row in "dayofmonth $day 1" "dayofmonth $((day + 65536)) 1" \
-			"dayofmonth $((day % 31 + 1)) 0" "dayofweek $weekday 1" \
-			"dayofweek $(((weekday + 1) % 7)) 0" "dayofweek $((weekday + 7)) 0"; do
-			read -r program arg expected <<<"$row"
-			TZ=$zone "$bin/$program" "$arg" >"$scratch/out" 2>"$scratch/err"
-			status=$?
-			check "$before: $program $arg" "$expected" "$status" "$scratch/out" "$scratch/err"
-		done
+		"$1"
 		after=$(TZ=$zone date +'%-d %w')
 		[ "$after" = "$before" ] && return
 	done
 }
+
+clock() { on_real_clock clock_rows; }
+clock_input() { on_real_clock input_rows; }
 
 "$group"
 finish

@@ -1,0 +1,35 @@
+# Fully static POSIX programs on Debian's musl (musl-tools): the host's g++
+# against musl's headers alone, linked through musl's start files and C
+# library. The programs need nothing of the C++ runtime, so neither
+# libstdc++ nor libgcc_s takes part; libgcc.a only for what GCC's own code
+# may call.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(triple x86_64-linux-musl)
+find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
+find_path(DAYTEST_MUSL_INCLUDE NAMES time.h PATHS /usr/include/${triple} NO_DEFAULT_PATH REQUIRED)
+find_path(DAYTEST_MUSL_LIB NAMES crt1.o libc.a PATHS /usr/lib/${triple} NO_DEFAULT_PATH REQUIRED)
+execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=include
+                OUTPUT_VARIABLE gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-libgcc-file-name
+                OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=crtbeginT.o
+                OUTPUT_VARIABLE crtbegin OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=crtend.o
+                OUTPUT_VARIABLE crtend OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# Without -nostdinc g++ would quietly compile against glibc's headers.
+set(CMAKE_CXX_FLAGS_INIT
+    "-nostdinc -nostdinc++ -isystem ${DAYTEST_MUSL_INCLUDE} -isystem ${gcc_include}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -nostdlib -s")
+set(CMAKE_CXX_LINK_EXECUTABLE
+    "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> \
+${DAYTEST_MUSL_LIB}/crt1.o ${DAYTEST_MUSL_LIB}/crti.o ${crtbegin} <OBJECTS> -o <TARGET> \
+<LINK_LIBRARIES> -L${DAYTEST_MUSL_LIB} -lc ${libgcc} ${crtend} ${DAYTEST_MUSL_LIB}/crtn.o")
+
+set(CMAKE_FIND_ROOT_PATH /usr/lib/${triple} /usr/include/${triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(DAYTEST_LIBC musl)
