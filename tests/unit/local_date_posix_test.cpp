@@ -8,11 +8,12 @@
 #include "instants.hpp"
 #include "local_date_posix.hpp"
 
-namespace {
-
+// Beside Instant, where GoogleTest looks for it.
 void PrintTo(const Instant& instant, std::ostream* os) {
     *os << instant.zone << ' ' << instant.local;
 }
+
+namespace {
 
 class LocalDateAt : public testing::TestWithParam<Instant> {
   protected:
