@@ -146,3 +146,72 @@ run_batches() {
 		fi
 	done
 }
+
+# batch_examples KIND: each batch example of KIND (cmd or dosbatch) from the
+# README and the manual pages (examples.sh), run on a date its tests match
+# and on the day after, when none does. Its jobs, the batch files it CALLs
+# and the labels it jumps to, note themselves in JOBS.TXT: all of them must
+# run on the first date, none on the second.
+batch_examples() {
+	local kind=$1 block= line
+	while IFS= read -r line; do
+		if [ "$line" = @@ ]; then
+			batch_example "$block"
+			block=
+		else
+			block+=$line$'\n'
+		fi
+	done < <(examples "$kind" "$source_dir/README.md" "$source_dir/dayofmonth/dayofmonth.1" \
+		"$source_dir/dayofweek/dayofweek.1")
+	[ $((passed + failed)) -gt 0 ] || fail "no $kind example found"
+}
+
+batch_example() {
+	local block=$1 tests dates date drive targets target label text ran got
+	tests=$(program_tests "$block")
+	dates=$(example_dates "$tests") || {
+		fail "no date for: $block"
+		return
+	}
+	targets=$(grep -oiE '^IF .*(GOTO|CALL) +[^ ]+' <<<"$block" | awk '{ print toupper($NF) }')
+	for date in $dates; do
+		examples_run=$((${examples_run:-0} + 1))
+		drive=$scratch/example$examples_run
+		mkdir -p "$drive"
+		text='@ECHO OFF'$'\r\n'
+		while IFS= read -r line; do
+			text+=$line$'\r\n'
+			label=$(tr 'a-z' 'A-Z' <<<"${line#:}")
+			if [ "${line:0:1}" = : ] && grep -qx "$label" <<<"$targets"; then
+				text+="ECHO $label>>JOBS.TXT"$'\r\n'
+			fi
+		done <<<"$block"
+		text+='GOTO DOCS_END'$'\r\n'
+		for target in $targets; do
+			case $target in
+			*.BAT) printf '@ECHO %s>>JOBS.TXT\r\n' "${target%.BAT}" >"$drive/$target" ;;
+			*)
+				grep -qix ":$target" <<<"$block" && continue
+				text+=":$target"$'\r\n'"ECHO $target>>JOBS.TXT"$'\r\n''GOTO DOCS_END'$'\r\n'
+				;;
+			esac
+		done
+		# With no argument the program sets the errorlevel back to 0, which
+		# cmd /c then exits with.
+		text+=':DOCS_END'$'\r\n''dayofmonth'$'\r\n''ECHO DONE>>RES.TXT'$'\r\n'
+		printf '%s' "$text" >"$drive/TEST.BAT"
+		run_interpreter "$drive" "$date 20:00:00"
+		if [ "$(tr -d '\r ' <"$drive/RES.TXT" 2>/dev/null)" != DONE ]; then
+			fail "$date: the example did not run to its end: $block"
+			continue
+		fi
+		got=$(tr -d '\r ' 2>/dev/null <"$drive/JOBS.TXT" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+		ran=$(for target in $targets; do echo "${target%.BAT}"; done | sort | tr '\n' ' ')
+		[ "$date" = "${dates%% *}" ] || ran=
+		if [ "$got" = "$ran" ]; then
+			passed=$((passed + 1))
+		else
+			fail "$date: jobs '${got% }', expected '${ran% }', from: $(tr '\n' '|' <<<"$block")"
+		fi
+	done
+}

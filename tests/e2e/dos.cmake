@@ -2,9 +2,13 @@
 find_program(DOSBOX dosbox REQUIRED)
 find_program(FAKETIME faketime REQUIRED)
 
-add_test(NAME e2e.dos.batch COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/dos.sh"
-                                    "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-set_tests_properties(e2e.dos.batch PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+# batch: the table of rows; docs: the README's and the manual pages' batch
+# examples.
+foreach(mode batch docs)
+  add_test(NAME e2e.dos.${mode} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/dos.sh" ${mode}
+                                        "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" "${PROJECT_SOURCE_DIR}")
+  set_tests_properties(e2e.dos.${mode} PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+endforeach()
 
 # The size limit is the linker script's to enforce; this shows it held.
 foreach(name DAYOFMON DAYOFWEE)

@@ -3,15 +3,20 @@
 # DOSBox takes the host's local date as the DOS date, so it runs under
 # libfaketime with a running clock (DOSBox needs its clock to move).
 #
-# usage: dos.sh BINDIR     (holding DAYOFMON.COM and DAYOFWEE.COM)
+# usage: dos.sh batch|docs BINDIR SOURCE_DIR
+#   (BINDIR holding DAYOFMON.COM and DAYOFWEE.COM)
 set -u
 here=$(dirname "$0")
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+# shellcheck source=examples.sh
+. "$here/examples.sh"
 # shellcheck source=batch.sh
 . "$here/batch.sh"
 
-bin=$1
+mode=$1
+bin=$2
+source_dir=$3
 
 run_interpreter() {
 	cp "$bin/DAYOFMON.COM" "$bin/DAYOFWEE.COM" "$1/"
@@ -40,15 +45,21 @@ run_interpreter() {
 	fi
 }
 
-common_rows
+batch() {
+	common_rows
 
-# DOS keeps eight characters of a name: both the long and the short name
-# reach the programs.
-on '2026-03-15 20:00:00'
-r 1 'DAYOFMON.COM 15'
-r 1 'dayofmon 15'
-r 1 'dayofwee 0'
-r 1 'C:\DAYOFWEE 0'
+	# DOS keeps eight characters of a name: both the long and the short
+	# name reach the programs.
+	on '2026-03-15 20:00:00'
+	r 1 'DAYOFMON.COM 15'
+	r 1 'dayofmon 15'
+	r 1 'dayofwee 0'
+	r 1 'C:\DAYOFWEE 0'
 
-run_batches
+	run_batches
+}
+
+docs() { batch_examples dosbatch; }
+
+"$mode"
 finish

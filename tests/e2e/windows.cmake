@@ -10,9 +10,12 @@ add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/wine-
 set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT
                                                    "${wine_environment}")
 
-foreach(mode batch host)
-  add_test(NAME e2e.windows.${mode} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows.sh" ${mode}
-                                            "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+# batch: the table of rows; host: started from the host; docs: the README's
+# and the manual pages' batch examples.
+foreach(mode batch host docs)
+  add_test(NAME e2e.windows.${mode}
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows.sh" ${mode}
+                   "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" "${PROJECT_SOURCE_DIR}")
   set_tests_properties(
     e2e.windows.${mode} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}"
                                    FAIL_REGULAR_EXPRESSION "FAIL:" RESOURCE_LOCK wine)

@@ -4,7 +4,8 @@
 # hands wine the arguments in UTF-8 for it to pass on as UTF-16. wine runs
 # under libfaketime with a running clock and inherits the fake date.
 #
-# usage: windows.sh batch|host BINDIR     (holding dayofmonth.exe and dayofweek.exe)
+# usage: windows.sh batch|host|docs BINDIR SOURCE_DIR
+#   (BINDIR holding dayofmonth.exe and dayofweek.exe)
 #   WINE, WINESERVER  the wine loader and server
 #   WINEPREFIX        a prefix made beforehand (wine-prefix.sh)
 set -u
@@ -12,11 +13,14 @@ here=$(dirname "$0")
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 with_errorlevel_variable=1
+# shellcheck source=examples.sh
+. "$here/examples.sh"
 # shellcheck source=batch.sh
 . "$here/batch.sh"
 
 mode=$1
 bin=$2
+source_dir=$3
 export WINEDEBUG=-all
 # wine reads the host's arguments in the locale's character set.
 export LC_ALL=C.UTF-8
@@ -91,6 +95,8 @@ host() {
 	"$WINESERVER" -k 2>/dev/null
 	"$WINESERVER" -w
 }
+
+docs() { batch_examples cmd; }
 
 "$mode"
 finish

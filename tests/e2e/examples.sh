@@ -1,0 +1,88 @@
+# The examples of the README and the manual pages, read from the files
+# themselves, so that a test runs what a user copies. Sourced, not run.
+#
+# A README example is a fenced block whose info string names its kind: sh,
+# crontab, cmd (cmd.exe) or dosbatch (MS-DOS). A manual page's example is a
+# literal display (.Bd -literal ... .Ed) in EXAMPLES: a crontab if it holds
+# a schedule, a batch file for both interpreters if it tests ERRORLEVEL, sh
+# otherwise.
+
+# examples KIND FILE...: each block of that kind, each line of it on a line
+# of its own, every block followed by a line '@@'.
+examples() {
+	local kind=$1
+	shift
+	local file
+	for file; do
+		case $file in
+		*.md)
+			awk -v kind="$kind" '
+				/^```/ {
+					if (open) { if (mine) print "@@"; open = 0 }
+					else { open = 1; mine = substr($0, 4) == kind }
+					next
+				}
+				open && mine' "$file"
+			;;
+		*.[1-9])
+			awk -v kind="$kind" '
+				/^\.Sh / { in_examples = $2 == "EXAMPLES" }
+				/^\.Bd -literal/ && in_examples { open = 1; n = 0; what = "sh"; next }
+				/^\.Ed/ && open {
+					open = 0
+					if (what == kind || (what == "batch" && (kind == "cmd" || kind == "dosbatch"))) {
+						for (i = 0; i < n; i++) print line[i]
+						print "@@"
+					}
+					next
+				}
+				open {
+					gsub(/\\e/, "\\"); gsub(/\\-/, "-")
+					line[n++] = $0
+					if ($0 ~ /^[0-9*,\/-]+ [0-9*,\/-]+ [0-9*,\/-]+ [0-9*,\/-]+ [0-9*,\/-]+ /) what = "crontab"
+					else if (what != "crontab" && $0 ~ /ERRORLEVEL/) what = "batch"
+				}' "$file"
+			;;
+		esac
+	done
+}
+
+# The programs' tests that a text runs, one 'PROGRAM NUMBER' a line.
+program_tests() {
+	grep -oiE '(^|[ ;&|(])(dayofmonth|dayofweek)[.a-z]* +[-+]?[0-9]+' <<<"$1" |
+		sed -E 's/^[ ;&|(]//; s/\.[a-z]+ / /I' | tr 'A-Z' 'a-z'
+}
+
+# matches DATE TESTS: whether every test holds on DATE (YYYY-MM-DD).
+matches() {
+	local day weekday program number
+	read -r day weekday < <(date -d "$1" +'%-d %w')
+	while read -r program number; do
+		case $program in
+		dayofmonth) [ "$number" -eq "$day" ] || return 1 ;;
+		dayofweek) [ "$number" -eq "$weekday" ] || return 1 ;;
+		esac
+	done <<<"$2"
+}
+
+# example_dates TESTS: a date from 2026 on when every test holds, and the day
+# after it, when none does.
+example_dates() {
+	local date=2026-01-01 next i program number
+	for i in $(seq 800); do
+		if matches "$date" "$1"; then
+			next=$(date -d "$date + 1 day" +%F)
+			while read -r program number; do
+				if matches "$next" "$program $number"; then
+					next=
+				fi
+			done <<<"$1"
+			if [ -n "$next" ]; then
+				echo "$date $next"
+				return
+			fi
+		fi
+		date=$(date -d "$date + 1 day" +%F)
+	done
+	return 1
+}
