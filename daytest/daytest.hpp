@@ -22,7 +22,8 @@ struct LocalDate {
 };
 
 // What a platform returns when it cannot tell today's date: both fields lie
-// outside their ranges, so that no argument can match them.
+// outside their ranges. The arguments 0 and -1 do equal them; it is the
+// driver's range check that keeps such a date from matching anything.
 inline constexpr LocalDate NO_LOCAL_DATE{0, -1};
 
 // The argument text as a number: white space skipped, one optional sign,

@@ -1,5 +1,7 @@
+# shellcheck shell=bash disable=SC2154 # lib.sh and the sourcing script set scratch, passed, failed, source_dir
 # Table-driven tests in batch files, shared by the DOS (DOSBox) and Windows
-# (wine cmd.exe) scripts. Sourced after lib.sh. The platform script defines
+# (wine cmd.exe) scripts. Sourced after lib.sh and examples.sh; the sourcing
+# script sets source_dir for batch_examples. The platform script defines
 # run_interpreter DRIVE DATE, which runs DRIVE/TEST.BAT in DRIVE at the local
 # time DATE and leaves RES.TXT and OUT.TXT there.
 #
@@ -29,7 +31,7 @@ on() {
 r() {
 	local n=${rows[$current]} level=$1
 	rows[$current]=$((n + 1))
-	[ "$1" -gt 1 ] && level=more
+	[ "$1" -gt 1 ] && level='more'
 	batch[$current]+="$2 >>OUT.TXT"$'\r\n'
 	if [ "$with_errorlevel_variable" = 1 ]; then
 		batch[$current]+="ECHO $n.var=%ERRORLEVEL% >>RES.TXT"$'\r\n'
@@ -153,7 +155,7 @@ run_batches() {
 # and the labels it jumps to, note themselves in JOBS.TXT: all of them must
 # run on the first date, none on the second.
 batch_examples() {
-	local kind=$1 block= line
+	local kind=$1 block='' line
 	while IFS= read -r line; do
 		if [ "$line" = @@ ]; then
 			batch_example "$block"

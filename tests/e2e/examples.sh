@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The examples of the README and the manual pages, read from the files
 # themselves, so that a test runs what a user copies. Sourced, not run.
 #
@@ -68,8 +69,8 @@ matches() {
 # example_dates TESTS: a date from 2026 on when every test holds, and the day
 # after it, when none does.
 example_dates() {
-	local date=2026-01-01 next i program number
-	for i in $(seq 800); do
+	local date=2026-01-01 next program number
+	for _ in $(seq 800); do
 		if matches "$date" "$1"; then
 			next=$(date -d "$date + 1 day" +%F)
 			while read -r program number; do

@@ -1,6 +1,7 @@
-// Starts a program with an empty argument list, not even its name: legal
-// through execve, and something a program must survive without reading past
-// the end of the list.
+// Starts a program through execve with an empty argument list, not even its
+// name, which a program must survive without reading past the end of the
+// list. Linux 5.18 and later pass one empty argument instead, so there it
+// starts the program with its name empty and no argument.
 #include <stdio.h>
 #include <unistd.h>
 

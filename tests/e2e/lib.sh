@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the end-to-end scripts: counting, and the check that a program
 # wrote nothing. Sourced, not run.
 
@@ -24,7 +25,7 @@ check() {
 
 # Describes an argument list for a failure message, bytes made visible.
 show_args() {
-	local shown= quoted a
+	local shown='' quoted a
 	if [ $# -gt 8 ]; then
 		printf ' (%d arguments)' $#
 		return

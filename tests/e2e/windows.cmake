@@ -27,3 +27,17 @@ foreach(program dayofmonth dayofweek)
            COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh" "${CMAKE_OBJDUMP}"
                    "$<TARGET_FILE:${program}>")
 endforeach()
+
+# The check must fail when objdump fails or shows no import at all.
+add_test(NAME e2e.windows.imports.fails_without_objdump
+         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh" false "$<TARGET_FILE:dayofmonth>")
+add_test(NAME e2e.windows.imports.fails_without_imports
+         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh" "${CMAKE_OBJDUMP}"
+                 "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh")
+set_tests_properties(e2e.windows.imports.fails_without_objdump
+                     e2e.windows.imports.fails_without_imports PROPERTIES PASS_REGULAR_EXPRESSION "FAIL:")
+
+add_test(NAME e2e.windows.install
+         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
+                 bin/dayofmonth.exe bin/dayofweek.exe)
+set_tests_properties(e2e.windows.install PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")

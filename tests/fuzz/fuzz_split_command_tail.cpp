@@ -1,12 +1,13 @@
 // The DOS command-tail splitter on arbitrary tails and length bytes: it must
-// stay inside its record, and give a well-formed argument list whose texts
-// come from the tail.
+// stay inside its record, give a well-formed argument list whose texts lie
+// in the record, and agree with the model on every argument.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "command_tail.hpp"
+#include "model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) {
@@ -31,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const char* argument = list->vector[i];
         if (argument < list->text || argument >= text_end ||
             std::memchr(argument, '\0', static_cast<std::size_t>(text_end - argument)) == nullptr) {
+            std::abort();
+        }
+    }
+    const std::vector<std::string> expected = model_split(tail.get(), length);
+    if (static_cast<std::size_t>(list->count) != expected.size() + 1) {
+        std::abort();
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] != list->vector[i + 1]) {
             std::abort();
         }
     }

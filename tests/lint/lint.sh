@@ -5,6 +5,8 @@
 #                                         compile commands (extra arguments
 #                                         after --)
 #   lint.sh cppcheck SOURCE_DIR           cppcheck on the programs' code
+#   lint.sh mandoc SOURCE_DIR             mandoc -Tlint on the manual pages
+#   lint.sh shellcheck SOURCE_DIR         shellcheck on every shell script
 set -u
 mode=$1
 source_dir=$2
@@ -13,7 +15,13 @@ cd "$source_dir" || exit 2
 
 case $mode in
 format)
-	git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror || exit 1
+	# Outside a git tree, or with no file to look at, there is nothing
+	# checked: that is a failure, not a pass.
+	files=$(git ls-files '*.cpp' '*.hpp') && [ -n "$files" ] || {
+		echo "FAIL: no C++ file listed by git in $source_dir"
+		exit 1
+	}
+	xargs clang-format --dry-run --Werror <<<"$files" || exit 1
 	;;
 tidy)
 	build_dir=$1
@@ -35,6 +43,31 @@ cppcheck)
 	cppcheck --enable=warning,style,performance,portability --error-exitcode=1 \
 		--inline-suppr --std=c++20 --quiet -I daytest -I daytest/dos \
 		daytest dayofmonth dayofweek || exit 1
+	;;
+mandoc)
+	pages=$(git ls-files '*.[1-9]') && [ -n "$pages" ] || {
+		echo "FAIL: no manual page listed by git in $source_dir"
+		exit 1
+	}
+	# shellcheck disable=SC2086 # one name a word
+	report=$(mandoc -Tlint -Wwarning $pages 2>&1) && [ -z "$report" ] || {
+		printf 'FAIL: mandoc -Tlint:\n%s\n' "$report"
+		exit 1
+	}
+	;;
+shellcheck)
+	# The scripts are the files that start with a shell's #! line, and the
+	# libraries they source, which name their shell in a directive.
+	scripts=$(git ls-files | while read -r file; do
+		head -n 1 "$file" | grep -qE '^#!(/usr/bin/env |/bin/)(ba)?sh' && echo "$file"
+		grep -qx '# shellcheck shell=bash.*' "$file" 2>/dev/null && echo "$file"
+	done)
+	[ -n "$scripts" ] || {
+		echo "FAIL: no shell script listed by git in $source_dir"
+		exit 1
+	}
+	# shellcheck disable=SC2086 # one name a word
+	shellcheck -x -P SCRIPTDIR -S warning $scripts || exit 1
 	;;
 esac
 echo "1 passed, 0 failed"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_tail.hpp"
+#include "printable.hpp"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Split {
 };
 
 void PrintTo(const Split& s, std::ostream* os) {
-    *os << '[' << s.tail << ']';
+    *os << printable(s.tail);
 }
 
 class SplitCommandTail : public testing::TestWithParam<Split> {};

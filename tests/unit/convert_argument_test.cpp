@@ -4,6 +4,7 @@
 #include <string>
 
 #include "daytest.hpp"
+#include "printable.hpp"
 
 namespace {
 
@@ -13,7 +14,7 @@ struct Conversion {
 };
 
 void PrintTo(const Conversion& c, std::ostream* os) {
-    *os << '"' << c.text << '"';
+    *os << printable(c.text);
 }
 
 class ConvertArgument : public testing::TestWithParam<Conversion> {};
