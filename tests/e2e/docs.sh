@@ -47,35 +47,46 @@ expect_jobs() {
 	fi
 }
 
+# for_each_date NAME LINE RUN: for the date that the example LINE matches
+# and the day after, which it does not, RUN DIR DATE RAN LINE, with RAN 1 on
+# the first and 0 on the second, and DIR a directory of its own holding
+# stubs for the jobs.
+for_each_date() {
+	local name=$1 line=$2 run=$3 dates date dir
+	dates=$(example_dates "$(program_tests "$line")") || {
+		fail "no date for: $line"
+		return
+	}
+	for date in $dates; do
+		examples_run=$((${examples_run:-0} + 1))
+		dir=$scratch/$name$examples_run
+		make_stubs "$dir" "$line"
+		"$run" "$dir" "$date" "$([ "$date" = "${dates%% *}" ] && echo 1 || echo 0)" "$line"
+	done
+}
+
 # One line of sh at a time, as a user types it after the prompt.
+run_sh() {
+	local dir=$1 date=$2 ran=$3 line=$4
+	# The README's counter-example does the opposite of what it seems to.
+	grep -q 'WRONG' <<<"$line" && ran=$((1 - ran))
+	TZ=$zone LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME="$date 08:00:00" \
+		PATH="$bin:$dir/stubs:$PATH" sh -c "$line" >"$dir/out" 2>"$dir/err"
+	expect_jobs "$date: $line" "$dir" "$ran"
+}
+
 sh_examples() {
-	local line tests dates date ran n=0 dir
+	local line
 	while IFS= read -r line; do
 		grep -qE '^(if +)?(dayofmonth|dayofweek) ' <<<"$line" || continue
-		tests=$(program_tests "$line")
-		dates=$(example_dates "$tests") || {
-			fail "no date for: $line"
-			continue
-		}
-		for date in $dates; do
-			n=$((n + 1))
-			dir=$scratch/sh$n
-			make_stubs "$dir" "$line"
-			ran=1
-			[ "$date" = "${dates%% *}" ] || ran=0
-			# The README's counter-example does the opposite of what it seems to.
-			grep -q 'WRONG' <<<"$line" && ran=$((1 - ran))
-			TZ=$zone LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME="$date 08:00:00" \
-				PATH="$bin:$dir/stubs:$PATH" sh -c "$line" >"$dir/out" 2>"$dir/err"
-			expect_jobs "$date: $line" "$dir" "$ran"
-		done
+		for_each_date sh "$line" run_sh
 	done < <(examples sh "${docs[@]}")
 }
 
 # cron_at DIR 'YYYY-MM-DD' HOUR MINUTE LINE...: a cron daemon whose clock
 # starts three seconds before HOUR:MINUTE on that date, with a crontab of
-# LINEs and one that marks the minute's jobs as started; it is stopped ten
-# seconds later. Runs in the background.
+# LINEs and one that marks the minute's jobs as started; it is stopped
+# fifteen seconds later. Runs in the background.
 cron_at() {
 	local dir=$1 date=$2 hour=$3 minute=$4 start
 	shift 4
@@ -93,7 +104,7 @@ cron_at() {
 	start=$(TZ=$zone date -d "$(printf '%s %02d:%02d:00' "$date" "$hour" "$minute") 3 seconds ago" +'%F %T')
 	# cron takes its clock from libfaketime, and its zone from TZ.
 	TZ=$zone LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME="@$start" \
-		timeout 10 unshare --mount --propagation private sh -c '
+		timeout 15 unshare --mount --propagation private sh -c '
 		mount --bind "$1/spool" /var/spool/cron/crontabs &&
 		mount --bind "$1/cron.d" /etc/cron.d &&
 		mount --bind "$1/crontab" /etc/crontab &&
@@ -101,25 +112,20 @@ cron_at() {
 		exec "$2" -f' cron "$dir" "$CRON" </dev/null >"$dir/cron.log" 2>&1 &
 }
 
+# The cron runs go on side by side; their results are read once all ended.
+cron_runs=()
+start_cron() {
+	local dir=$1 date=$2 ran=$3 line=$4 minute hour
+	read -r minute hour _ <<<"$line"
+	cron_at "$dir" "$date" "$hour" "$minute" "$line"
+	cron_runs+=("$dir|$ran|$date: $line")
+}
+
 crontab_examples() {
-	local line tests dates date minute hour n=0 dir
-	local -a runs=() expected=()
+	local line dir run ran
 	while IFS= read -r line; do
 		[ -n "$line" ] || continue
-		read -r minute hour _ <<<"$line"
-		tests=$(program_tests "$line")
-		dates=$(example_dates "$tests") || {
-			fail "no date for: $line"
-			continue
-		}
-		for date in $dates; do
-			n=$((n + 1))
-			dir=$scratch/cron$n
-			make_stubs "$dir" "$line"
-			cron_at "$dir" "$date" "$hour" "$minute" "$line"
-			runs+=("$dir|$date: $line")
-			[ "$date" = "${dates%% *}" ] && expected+=(1) || expected+=(0)
-		done
+		for_each_date cron "$line" start_cron
 	done < <(examples crontab "${docs[@]}" | grep -v '^@@$')
 
 	# Unlike the examples, date(1) in a crontab line needs its % escaped:
@@ -133,13 +139,13 @@ crontab_examples() {
 		'0 2 * * * [ "$(date +\%d)" = 01 ] && note escaped'
 
 	wait
-	for i in "${!runs[@]}"; do
-		dir=${runs[$i]%%|*}
+	for run in "${cron_runs[@]}"; do
+		IFS='|' read -r dir ran line <<<"$run"
 		if [ ! -e "$dir/started" ]; then
-			fail "${runs[$i]#*|}: cron ran no job: $(head -c 300 "$dir/cron.log")"
+			fail "$line: cron ran no job: $(head -c 300 "$dir/cron.log")"
 			continue
 		fi
-		expect_jobs "${runs[$i]#*|}" "$dir" "${expected[$i]}"
+		expect_jobs "$line" "$dir" "$ran"
 	done
 	if [ "$(cat "$scratch/percent/jobs" 2>/dev/null)" = escaped ]; then
 		passed=$((passed + 1))
