@@ -158,62 +158,55 @@ batch_examples() {
 	local kind=$1 block='' line
 	while IFS= read -r line; do
 		if [ "$line" = @@ ]; then
-			batch_example "$block"
+			for_each_date example "$block" run_batch_example
 			block=
 		else
 			block+=$line$'\n'
 		fi
-	done < <(examples "$kind" "$source_dir/README.md" "$source_dir/dayofmonth/dayofmonth.1" \
-		"$source_dir/dayofweek/dayofweek.1")
+	done < <(documented_examples "$kind" "$source_dir")
 	[ $((passed + failed)) -gt 0 ] || fail "no $kind example found"
 }
 
-batch_example() {
-	local block=$1 tests dates date drive targets target label text ran got
-	tests=$(program_tests "$block")
-	dates=$(example_dates "$tests") || {
-		fail "no date for: $block"
-		return
-	}
+# run_batch_example DRIVE DATE RAN BLOCK: the block as a batch file, with
+# its jobs made to note themselves, run at DATE in DRIVE.
+run_batch_example() {
+	local drive=$1 date=$2 ran=$3 block=$4 targets target label text line got want
 	targets=$(grep -oiE '^IF .*(GOTO|CALL) +[^ ]+' <<<"$block" | awk '{ print toupper($NF) }')
-	for date in $dates; do
-		examples_run=$((${examples_run:-0} + 1))
-		drive=$scratch/example$examples_run
-		mkdir -p "$drive"
-		text='@ECHO OFF'$'\r\n'
-		while IFS= read -r line; do
-			text+=$line$'\r\n'
-			label=$(tr 'a-z' 'A-Z' <<<"${line#:}")
-			if [ "${line:0:1}" = : ] && grep -qx "$label" <<<"$targets"; then
-				text+="ECHO $label>>JOBS.TXT"$'\r\n'
-			fi
-		done <<<"$block"
-		text+='GOTO DOCS_END'$'\r\n'
-		for target in $targets; do
-			case $target in
-			*.BAT) printf '@ECHO %s>>JOBS.TXT\r\n' "${target%.BAT}" >"$drive/$target" ;;
-			*)
-				grep -qix ":$target" <<<"$block" && continue
-				text+=":$target"$'\r\n'"ECHO $target>>JOBS.TXT"$'\r\n''GOTO DOCS_END'$'\r\n'
-				;;
-			esac
-		done
-		# With no argument the program sets the errorlevel back to 0, which
-		# cmd /c then exits with.
-		text+=':DOCS_END'$'\r\n''dayofmonth'$'\r\n''ECHO DONE>>RES.TXT'$'\r\n'
-		printf '%s' "$text" >"$drive/TEST.BAT"
-		run_interpreter "$drive" "$date 20:00:00"
-		if [ "$(tr -d '\r ' <"$drive/RES.TXT" 2>/dev/null)" != DONE ]; then
-			fail "$date: the example did not run to its end: $block"
-			continue
+	text='@ECHO OFF'$'\r\n'
+	while IFS= read -r line; do
+		text+=$line$'\r\n'
+		label=$(tr 'a-z' 'A-Z' <<<"${line#:}")
+		if [ "${line:0:1}" = : ] && grep -qx "$label" <<<"$targets"; then
+			text+="ECHO $label>>JOBS.TXT"$'\r\n'
 		fi
-		got=$(tr -d '\r ' 2>/dev/null <"$drive/JOBS.TXT" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
-		ran=$(for target in $targets; do echo "${target%.BAT}"; done | sort | tr '\n' ' ')
-		[ "$date" = "${dates%% *}" ] || ran=
-		if [ "$got" = "$ran" ]; then
-			passed=$((passed + 1))
-		else
-			fail "$date: jobs '${got% }', expected '${ran% }', from: $(tr '\n' '|' <<<"$block")"
-		fi
+	done <<<"$block"
+	text+='GOTO DOCS_END'$'\r\n'
+	for target in $targets; do
+		case $target in
+		*.BAT) printf '@ECHO %s>>JOBS.TXT\r\n' "${target%.BAT}" >"$drive/$target" ;;
+		*)
+			grep -qix ":$target" <<<"$block" && continue
+			text+=":$target"$'\r\n'"ECHO $target>>JOBS.TXT"$'\r\n''GOTO DOCS_END'$'\r\n'
+			;;
+		esac
 	done
+	# With no argument the program sets the errorlevel back to 0, which
+	# cmd /c then exits with.
+	text+=':DOCS_END'$'\r\n''dayofmonth'$'\r\n''ECHO DONE>>RES.TXT'$'\r\n'
+	printf '%s' "$text" >"$drive/TEST.BAT"
+	run_interpreter "$drive" "$date 20:00:00"
+	if [ "$(tr -d '\r ' 2>/dev/null <"$drive/RES.TXT")" != DONE ]; then
+		fail "$date: the example did not run to its end: $block"
+		return
+	fi
+	got=$(tr -d '\r ' 2>/dev/null <"$drive/JOBS.TXT" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+	want=
+	if [ "$ran" = 1 ]; then
+		want=$(for target in $targets; do echo "${target%.BAT}"; done | sort | tr '\n' ' ')
+	fi
+	if [ "$got" = "$want" ]; then
+		passed=$((passed + 1))
+	else
+		fail "$date: jobs '${got% }', expected '${want% }', from: $(tr '\n' '|' <<<"$block")"
+	fi
 }

@@ -16,7 +16,7 @@ here=$(dirname "$0")
 
 mode=$1
 bin=$(cd "$2" && pwd) || exit 2
-docs=("$3/README.md" "$3/dayofmonth/dayofmonth.1" "$3/dayofweek/dayofweek.1")
+source_dir=$3
 # Eight in the morning in Tokyo is the day before in UTC.
 zone=Asia/Tokyo
 
@@ -47,27 +47,10 @@ expect_jobs() {
 	fi
 }
 
-# for_each_date NAME LINE RUN: for the date that the example LINE matches
-# and the day after, which it does not, RUN DIR DATE RAN LINE, with RAN 1 on
-# the first and 0 on the second, and DIR a directory of its own holding
-# stubs for the jobs.
-for_each_date() {
-	local name=$1 line=$2 run=$3 dates date dir
-	dates=$(example_dates "$(program_tests "$line")") || {
-		fail "no date for: $line"
-		return
-	}
-	for date in $dates; do
-		examples_run=$((${examples_run:-0} + 1))
-		dir=$scratch/$name$examples_run
-		make_stubs "$dir" "$line"
-		"$run" "$dir" "$date" "$([ "$date" = "${dates%% *}" ] && echo 1 || echo 0)" "$line"
-	done
-}
-
 # One line of sh at a time, as a user types it after the prompt.
 run_sh() {
 	local dir=$1 date=$2 ran=$3 line=$4
+	make_stubs "$dir" "$line"
 	# The README's counter-example does the opposite of what it seems to.
 	grep -q 'WRONG' <<<"$line" && ran=$((1 - ran))
 	TZ=$zone LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME="$date 08:00:00" \
@@ -80,7 +63,7 @@ sh_examples() {
 	while IFS= read -r line; do
 		grep -qE '^(if +)?(dayofmonth|dayofweek) ' <<<"$line" || continue
 		for_each_date sh "$line" run_sh
-	done < <(examples sh "${docs[@]}")
+	done < <(documented_examples sh "$source_dir")
 }
 
 # cron_at DIR 'YYYY-MM-DD' HOUR MINUTE LINE...: a cron daemon whose clock
@@ -116,6 +99,7 @@ cron_at() {
 cron_runs=()
 start_cron() {
 	local dir=$1 date=$2 ran=$3 line=$4 minute hour
+	make_stubs "$dir" "$line"
 	read -r minute hour _ <<<"$line"
 	cron_at "$dir" "$date" "$hour" "$minute" "$line"
 	cron_runs+=("$dir|$ran|$date: $line")
@@ -126,7 +110,7 @@ crontab_examples() {
 	while IFS= read -r line; do
 		[ -n "$line" ] || continue
 		for_each_date cron "$line" start_cron
-	done < <(examples crontab "${docs[@]}" | grep -v '^@@$')
+	done < <(documented_examples crontab "$source_dir" | grep -v '^@@$')
 
 	# Unlike the examples, date(1) in a crontab line needs its % escaped:
 	# cron makes the first one a newline, and the command fails.

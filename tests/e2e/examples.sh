@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154 # lib.sh sets scratch
 # The examples of the README and the manual pages, read from the files
 # themselves, so that a test runs what a user copies. Sourced, not run.
 #
@@ -7,6 +7,12 @@
 # literal display (.Bd -literal ... .Ed) in EXAMPLES: a crontab if it holds
 # a schedule, a batch file for both interpreters if it tests ERRORLEVEL, sh
 # otherwise.
+
+# documented_examples KIND SOURCE_DIR: the examples of KIND in the README and
+# both manual pages.
+documented_examples() {
+	examples "$1" "$2/README.md" "$2/dayofmonth/dayofmonth.1" "$2/dayofweek/dayofweek.1"
+}
 
 # examples KIND FILE...: each block of that kind, each line of it on a line
 # of its own, every block followed by a line '@@'.
@@ -86,4 +92,22 @@ example_dates() {
 		date=$(date -d "$date + 1 day" +%F)
 	done
 	return 1
+}
+
+# for_each_date NAME TEXT RUN: for the date that the example TEXT matches and
+# the day after, which it does not, RUN DIR DATE RAN TEXT, with RAN 1 on the
+# first and 0 on the second, and DIR a new directory of its own. Needs
+# lib.sh.
+for_each_date() {
+	local name=$1 text=$2 run=$3 dates date dir
+	dates=$(example_dates "$(program_tests "$text")") || {
+		fail "no date for: $text"
+		return
+	}
+	for date in $dates; do
+		examples_run=$((${examples_run:-0} + 1))
+		dir=$scratch/$name$examples_run
+		mkdir -p "$dir"
+		"$run" "$dir" "$date" "$([ "$date" = "${dates%% *}" ] && echo 1 || echo 0)" "$text"
+	done
 }

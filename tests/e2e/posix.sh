@@ -223,7 +223,7 @@ input() {
 
 # Today's fields as date(1) sees them, for the rows of the real clock.
 clock_rows() {
-	local row program arg expected status
+	local row program arg expected
 	for row in "dayofmonth $day 1" "dayofmonth $((day + 65536)) 1" \
 		"dayofmonth $((day % 31 + 1)) 0" "dayofweek $weekday 1" \
 		"dayofweek $(((weekday + 1) % 7)) 0" "dayofweek $((weekday + 7)) 0"; do

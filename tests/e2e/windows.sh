@@ -58,7 +58,7 @@ on_date() {
 }
 
 # h EXPECTED PROGRAM ARGUMENT: one program started from the host, on the date
-# of the last 'on'.
+# of the last on_date.
 h() {
 	local status
 	(cd "$bin" && faketime -m "$current" "$WINE" "$2.exe" "$3" >"$scratch/out" 2>"$scratch/err")
