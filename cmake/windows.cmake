@@ -12,4 +12,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Link the GCC and C++ support libraries into the program: one .exe that
 # needs only what every Windows has (KERNEL32 and msvcrt).
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s")
+# No link time in the PE header: the same sources give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s -Wl,--no-insert-timestamp")

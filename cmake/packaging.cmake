@@ -1,0 +1,54 @@
+# The POSIX install's documents and the Debian package (CPack DEB). Manual
+# pages and the changelog go in compressed with gzip -9n: no name and no
+# time in the header, so that the same sources give the same bytes.
+find_program(GZIP gzip REQUIRED)
+
+set(DAYTEST_MAINTAINER "the daytest authors <daytest@example.org>"
+    CACHE STRING "The Debian package's maintainer, with an address")
+
+# daytest_gzip(SOURCE OUTPUT): OUTPUT, in the build tree, made from SOURCE.
+function(daytest_gzip source output)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${GZIP}" -9nc "${source}" > "${output}"
+    DEPENDS "${source}"
+    VERBATIM)
+  get_filename_component(name "${output}" NAME)
+  add_custom_target(gzip_${name} ALL DEPENDS "${output}")
+endfunction()
+
+# The date of the release is that of the last commit (SOURCE_DATE_EPOCH,
+# which string(TIMESTAMP) honours), not that of the build.
+string(TIMESTAMP DAYTEST_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# The package's version has a Debian revision (-1), so its changelog is the
+# Debian one by name.
+configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog.in" "${CMAKE_BINARY_DIR}/changelog.Debian"
+               @ONLY)
+daytest_gzip("${CMAKE_BINARY_DIR}/changelog.Debian" "${CMAKE_BINARY_DIR}/changelog.Debian.gz")
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" "${CMAKE_BINARY_DIR}/changelog.Debian.gz"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME daytest)
+
+set(CPACK_PACKAGE_NAME daytest)
+set(CPACK_PACKAGE_VENDOR "the daytest authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "test programs for scripts that run on certain days")
+# The summary is the first line of the package's description; this is the
+# rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "dayofmonth and dayofweek each take one number, compare it with today's
+ local day of the month (1 to 31) or day of the week (0 Sunday to 6
+ Saturday) and answer through the exit status alone: 1 when it is that
+ day, 0 otherwise. They print nothing, so they fit cron jobs and shell
+ scripts that must act only on certain days.")
+set(CPACK_PACKAGE_CONTACT "${DAYTEST_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DAYTEST_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+include(CPack)
