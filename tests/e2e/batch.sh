@@ -118,6 +118,23 @@ common_rows() {
 	r 1 'dayofweek 4'
 }
 
+# run_to_end DRIVE DATE: runs DRIVE/TEST.BAT, whose last act is to write
+# DONE at the end of RES.TXT, and says whether it got there. wine's cmd.exe
+# under libfaketime now and then stops early, about once in a dozen starts
+# here, so a run that did not end is run once more, afresh; the rows' answers
+# are only read from a run that ended.
+run_to_end() {
+	local try
+	for try in 1 2; do
+		rm -f "$1/RES.TXT" "$1/JOBS.TXT"
+		: >"$1/OUT.TXT"
+		run_interpreter "$1" "$2"
+		[ "$(tr -d '\r ' 2>/dev/null <"$1/RES.TXT" | tail -n 1)" = DONE ] && return
+		[ "$try" = 1 ] && echo "note: $2: the batch file did not run to its end; running it again"
+	done
+	return 1
+}
+
 # Runs every date's batch file and checks every row.
 run_batches() {
 	local i=0 date drive got n want line result
@@ -126,13 +143,11 @@ run_batches() {
 		drive=$scratch/d$i
 		mkdir -p "$drive"
 		printf '@ECHO OFF\r\n%sECHO DONE >>RES.TXT\r\n' "${batch[$date]}" >"$drive/TEST.BAT"
-		: >"$drive/OUT.TXT"
-		run_interpreter "$drive" "$date"
-		got=$(tr -d '\r ' <"$drive/RES.TXT" 2>/dev/null)
-		if [ "$(tail -n 1 <<<"$got")" != DONE ]; then
+		if ! run_to_end "$drive" "$date"; then
 			fail "$date: the batch file did not run to its end"
 			continue
 		fi
+		got=$(tr -d '\r ' <"$drive/RES.TXT")
 		while IFS='|' read -r n want line; do
 			[ -n "$n" ] || continue
 			result=$(grep "^$n\." <<<"$got" | sort | tr '\n' ' ')
@@ -194,8 +209,7 @@ run_batch_example() {
 	# cmd /c then exits with.
 	text+=':DOCS_END'$'\r\n''dayofmonth'$'\r\n''ECHO DONE>>RES.TXT'$'\r\n'
 	printf '%s' "$text" >"$drive/TEST.BAT"
-	run_interpreter "$drive" "$date 20:00:00"
-	if [ "$(tr -d '\r ' 2>/dev/null <"$drive/RES.TXT")" != DONE ]; then
+	if ! run_to_end "$drive" "$date 20:00:00"; then
 		fail "$date: the example did not run to its end: $block"
 		return
 	fi

@@ -1,7 +1,6 @@
 #!/bin/bash
-# End-to-end tests of the DOS programs in DOSBox, from real batch files.
-# DOSBox takes the host's local date as the DOS date, so it runs under
-# libfaketime with a running clock (DOSBox needs its clock to move).
+# End-to-end tests of the DOS programs in DOSBox, from real batch files, on
+# faked dates (dosbox.sh).
 #
 # usage: dos.sh batch|docs BINDIR SOURCE_DIR
 #   (BINDIR holding DAYOFMON.COM and DAYOFWEE.COM)
@@ -13,6 +12,8 @@ here=$(dirname "$0")
 . "$here/examples.sh"
 # shellcheck source=batch.sh
 . "$here/batch.sh"
+# shellcheck source=dosbox.sh
+. "$here/dosbox.sh"
 
 mode=$1
 bin=$2
@@ -20,29 +21,7 @@ source_dir=$3
 
 run_interpreter() {
 	cp "$bin/DAYOFMON.COM" "$bin/DAYOFWEE.COM" "$1/"
-	cat >"$1/dosbox.conf" <<-CONF
-		[sdl]
-		output=surface
-		[dosbox]
-		memsize=4
-		[cpu]
-		core=normal
-		cycles=max
-		[mixer]
-		nosound=true
-		[speaker]
-		pcspeaker=false
-		[autoexec]
-		mount c "$1"
-		c:
-		call TEST.BAT
-		exit
-	CONF
-	if ! SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-		faketime -m "$2" dosbox -conf "$1/dosbox.conf" -noconsole >"$1/dosbox.log" 2>&1; then
-		echo "DOSBox failed:"
-		tail -n 20 "$1/dosbox.log"
-	fi
+	dosbox_at "$1" "$2" "mount c \"$1\"" 'c:' 'call TEST.BAT'
 }
 
 batch() {

@@ -1,0 +1,169 @@
+#!/bin/bash
+# The release packages proven as their users use them: each unpacked or
+# installed the way its platform installs software, then run on faked dates
+# (or, for the static programs, against date(1)) by the end-to-end scripts.
+#
+# usage: dist.sh MODE DIST_DIR [ARGS]
+#   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte
+#   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
+#   deb-install DIST_DIR ROOT        dpkg -i into a throwaway dpkg root; man -w
+#   deb-remove DIST_DIR ROOT         dpkg --purge there leaves no file behind
+#   tarball DIST_DIR                 the static programs against date(1)
+#   windows DIST_DIR                 the zip's programs in wine's cmd.exe
+#   freedos DIST_DIR                 the FreeDOS package's LSM, and C:\BIN's programs in DOSBox
+#   floppy DIST_DIR                  the image in DOSBox, its example batch file
+# Environment as for the end-to-end scripts (FAKETIME_LIBRARY; WINE,
+# WINESERVER, WINEPREFIX).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+e2e=$here/../e2e
+# shellcheck source=../e2e/lib.sh
+. "$e2e/lib.sh"
+# shellcheck source=../e2e/dosbox.sh
+. "$e2e/dosbox.sh"
+
+mode=$1
+dist=$2
+version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
+[ -n "$version" ] || {
+	echo "FAIL: no daytest_VERSION-1_amd64.deb in $dist"
+	exit 1
+}
+
+# expect WHAT COMMAND...: the command succeeds.
+expect() {
+	local what=$1
+	shift
+	if "$@"; then
+		passed=$((passed + 1))
+	else
+		fail "$what"
+	fi
+}
+
+reproducible() {
+	local files
+	files=$(cd "$dist" && ls | tr '\n' ' ')
+	expect "the six files and SHA256SUMS, not '$files'" test "$files" = \
+		"DAYTEST.IMG SHA256SUMS daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86_64.zip daytest.zip daytest_$version-1_amd64.deb "
+	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
+	expect "a second build elsewhere gave other bytes: $(diff "$dist/SHA256SUMS" "$1/SHA256SUMS" | tr '\n' ' ')" \
+		cmp -s "$dist/SHA256SUMS" "$1/SHA256SUMS"
+}
+
+# dos_text FILE: CRLF on every line, plain ASCII, at most 80 columns.
+dos_text() {
+	local name=$1
+	expect "$name: a line without CR" test "$(grep -c $'[^\r]$\|^$' "$1")" = 0
+	expect "$name: a byte outside printable ASCII" test "$(LC_ALL=C grep -c $'[^\t\r -~]' "$1")" = 0
+	expect "$name: a line over 80 columns" test "$(tr -d '\r' <"$1" | awk 'length > 80' | wc -l)" = 0
+}
+
+texts() {
+	local file
+	mkdir -p "$scratch/windows" "$scratch/freedos" "$scratch/floppy"
+	unzip -q "$dist/daytest-$version-windows-x86_64.zip" -d "$scratch/windows"
+	unzip -q "$dist/daytest.zip" -d "$scratch/freedos"
+	mcopy -i "$dist/DAYTEST.IMG" '::*.TXT' '::*.BAT' "$scratch/floppy/"
+	for file in "$scratch"/windows/*.TXT "$scratch"/freedos/APPINFO/* "$scratch"/freedos/DOC/DAYTEST/* \
+		"$scratch"/floppy/*; do
+		dos_text "$file"
+	done
+}
+
+deb_install() {
+	local root=$1 deb=$dist/daytest_${version}-1_amd64.deb page
+	rm -rf "$root"
+	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+	: >"$root/var/lib/dpkg/status"
+	# The throwaway root has no libc6 for the package to depend on; the
+	# host's is the one the programs run with.
+	expect "dpkg -i" dpkg --root="$root" --force-depends --force-not-root -i "$deb" >/dev/null
+	expect "dayofmonth and dayofweek in /usr/bin" test -x "$root/usr/bin/dayofmonth" -a -x "$root/usr/bin/dayofweek"
+	page=$(MANPATH=$root/usr/share/man man -w dayofmonth 2>&1)
+	expect "man -w dayofmonth: '$page'" test "$page" = "$root/usr/share/man/man1/dayofmonth.1.gz"
+	expect "Depends from shlibdeps" sh -c "dpkg-deb -f '$deb' Depends | grep -q '^libc6 (>= '"
+}
+
+deb_remove() {
+	local root=$1 left
+	expect "dpkg --purge" dpkg --root="$root" --force-not-root --purge daytest >/dev/null
+	left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*' | tr '\n' ' ')
+	expect "files left after removal: $left" test -z "$left"
+}
+
+tarball() {
+	local top=daytest-$version-linux-x86_64
+	tar -xzf "$dist/$top.tar.gz" -C "$scratch"
+	expect "README.md and LICENSE in $top" test -f "$scratch/$top/README.md" -a -f "$scratch/$top/LICENSE"
+	finish >/dev/null || return
+	bash "$e2e/posix.sh" clock "$scratch/$top/bin"
+	exit
+}
+
+windows() {
+	unzip -q "$dist/daytest-$version-windows-x86_64.zip" -d "$scratch/zip"
+	bash "$e2e/windows.sh" batch "$scratch/zip" "$here/../.."
+	exit
+}
+
+# The LSM's fields, the 8.3 names, Deflate, then C:\BIN's programs.
+freedos() {
+	local root=$scratch/c lsm field methods names
+	unzip -q "$dist/daytest.zip" -d "$root"
+	lsm=$(tr -d '\r' <"$root/APPINFO/DAYTEST.LSM")
+	expect "the LSM opens with Begin3" test "$(head -n 1 <<<"$lsm")" = Begin3
+	expect "the LSM closes with End" test "$(tail -n 1 <<<"$lsm")" = End
+	for field in Title Version Entered-date Description Summary Keywords Author Maintained-by \
+		Platforms Copying-policy; do
+		expect "the LSM has no $field" grep -q "^$field: *[^ ]" <<<"$lsm"
+	done
+	expect "the LSM's version is not $version" grep -qx "Version: *$version" <<<"$lsm"
+	expect "the LSM's platforms" grep -qx 'Platforms: *DOS (386+)' <<<"$lsm"
+	names=$(unzip -Z1 "$dist/daytest.zip" | tr '\n' ' ')
+	expect "the package's files: $names" test "$names" = \
+		"APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM DOC/DAYTEST/LICENSE.TXT DOC/DAYTEST/README.TXT "
+	methods=$(unzip -v "$dist/daytest.zip" | awk '$2 ~ /^[A-Za-z]/ && NR > 3 && $NF ~ /\// { print $2 }' | sort -u | tr '\n' ' ')
+	expect "compression methods other than Deflate: $methods" test "$methods" = "Defl:X "
+	finish >/dev/null || return
+	bash "$e2e/dos.sh" batch "$root/BIN" "$here/../.."
+	exit
+}
+
+# The example batch file from A: (in a shell of its own, whose output can be
+# sent to a file), on the 1st and on the 2nd: each of its two
+# messages once, the matching one on the 1st.
+floppy() {
+	local listing date drive out echoes first other
+	listing=$(mdir -i "$dist/DAYTEST.IMG" :: 2>&1)
+	expect "the image is 1474560 bytes" test "$(stat -c %s "$dist/DAYTEST.IMG")" = 1474560
+	expect "the volume label" grep -q 'Volume in drive : is DAYTEST' <<<"$listing"
+	for file in DAYOFMON DAYOFWEE EXAMPLE README LICENSE; do
+		expect "$file on the image" grep -q "^$file " <<<"$listing"
+	done
+	mcopy -i "$dist/DAYTEST.IMG" ::EXAMPLE.BAT "$scratch/EXAMPLE.BAT"
+	mapfile -t echoes < <(tr -d '\r' <"$scratch/EXAMPLE.BAT" | sed -n 's/^ECHO //p')
+	other=${echoes[0]} first=${echoes[1]}
+	for date in '2026-03-01 20:00:00' '2026-03-02 20:00:00'; do
+		drive=$scratch/${date%% *}
+		mkdir -p "$drive"
+		dosbox_at "$drive" "$date" "imgmount a \"$dist/DAYTEST.IMG\" -t floppy" \
+			"mount c \"$drive\"" 'a:' 'command /c EXAMPLE.BAT >C:\OUT.TXT'
+		out=$(tr -d '\r' <"$drive/OUT.TXT" 2>/dev/null)
+		case $date in
+		2026-03-01*) expect "$date: '$out', expected '$first'" test "$out" = "$first" ;;
+		*) expect "$date: '$out', expected '$other'" test "$out" = "$other" ;;
+		esac
+	done
+}
+
+case $mode in
+reproducible | texts | tarball | windows | freedos | floppy) "$mode" "${@:3}" ;;
+deb-install) deb_install "$3" ;;
+deb-remove) deb_remove "$3" ;;
+*)
+	echo "FAIL: unknown mode $mode"
+	exit 2
+	;;
+esac
+finish
