@@ -10,7 +10,8 @@
 #   deb-remove DIST_DIR ROOT         dpkg --purge there leaves no file behind
 #   tarball DIST_DIR                 the static programs against date(1)
 #   windows DIST_DIR                 the zip's programs in wine's cmd.exe
-#   freedos DIST_DIR                 the FreeDOS package's LSM, and C:\BIN's programs in DOSBox
+#   freedos DIST_DIR                 the FreeDOS package's LSM, and its programs in DOSBox
+#                                    with the package root as C:
 #   floppy DIST_DIR                  the image in DOSBox, its example batch file
 # Environment as for the end-to-end scripts (FAKETIME_LIBRARY; WINE,
 # WINESERVER, WINEPREFIX).
@@ -21,6 +22,8 @@ e2e=$here/../e2e
 . "$e2e/lib.sh"
 # shellcheck source=../e2e/dosbox.sh
 . "$e2e/dosbox.sh"
+# shellcheck source=../e2e/batch.sh
+. "$e2e/batch.sh"
 
 mode=$1
 dist=$2
@@ -126,8 +129,18 @@ freedos() {
 	methods=$(unzip -v "$dist/daytest.zip" | awk '$2 ~ /^[A-Za-z]/ && NR > 3 && $NF ~ /\// { print $2 }' | sort -u | tr '\n' ' ')
 	expect "compression methods other than Deflate: $methods" test "$methods" = "Defl:X "
 	finish >/dev/null || return
-	bash "$e2e/dos.sh" batch "$root/BIN" "$here/../.."
-	exit
+
+	# The package root is the drive's root, as FreeDOS's installer lays it
+	# out, and C:\BIN is on the PATH.
+	run_interpreter() {
+		cp -r "$root/." "$1/"
+		dosbox_at "$1" "$2" "mount c \"$1\"" 'c:' 'PATH C:\BIN' 'call TEST.BAT'
+	}
+	common_rows
+	on '2026-03-15 20:00:00'
+	r 1 'C:\BIN\DAYOFMON.COM 15'
+	r 1 'C:\BIN\DAYOFWEE 0'
+	run_batches
 }
 
 # The example batch file from A: (in a shell of its own, whose output can be
