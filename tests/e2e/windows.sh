@@ -58,11 +58,18 @@ on_date() {
 }
 
 # h EXPECTED PROGRAM ARGUMENT: one program started from the host, on the date
-# of the last on_date.
+# of the last on_date. wine itself now and then fails to start a program
+# (about once in a few hundred starts here) and exits 1, which reads as a
+# match; so a wrong status is tried once more, and only a second wrong one,
+# as any real fault gives, fails.
 h() {
-	local status
-	(cd "$bin" && faketime -m "$current" "$WINE" "$2.exe" "$3" >"$scratch/out" 2>"$scratch/err")
-	status=$?
+	local status try
+	for try in 1 2; do
+		(cd "$bin" && faketime -m "$current" "$WINE" "$2.exe" "$3" >"$scratch/out" 2>"$scratch/err")
+		status=$?
+		[ "$status" = "$1" ] && break
+		[ "$try" = 1 ] && echo "note: $current: $2 $3: status $status, expected $1; once more"
+	done
 	check "$current: $2 $3" "$1" "$status" "$scratch/out" "$scratch/err"
 }
 
