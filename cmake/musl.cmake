@@ -1,13 +1,22 @@
-# Fully static POSIX programs on Debian's musl (musl-tools): the host's g++
-# against musl's headers alone, linked through musl's start files and C
-# library. The programs need nothing of the C++ runtime, so neither
-# libstdc++ nor libgcc_s takes part; libgcc.a only for what GCC's own code
-# may call.
+# Fully static POSIX programs on Debian's musl (musl-tools, or multiarch
+# musl-dev for ARM): g++ against musl's headers alone, linked through musl's
+# start files and C library. The programs need nothing of the C++ runtime,
+# so neither libstdc++ nor libgcc_s takes part; libgcc.a only for what GCC's
+# own code may call. By itself this is the x86-64 build with the host's g++;
+# musl-arm64.cmake sets the target first.
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+if(NOT DEFINED DAYTEST_CROSS_TRIPLE)
+  set(CMAKE_SYSTEM_PROCESSOR x86_64)
+  set(DAYTEST_MUSL_TRIPLE x86_64-linux-musl)
+  find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
+else()
+  find_program(CMAKE_CXX_COMPILER NAMES ${DAYTEST_CROSS_TRIPLE}-g++ REQUIRED)
+  # A static program needs no loader: qemu runs it as it stands.
+  find_program(DAYTEST_QEMU_PROGRAM ${DAYTEST_QEMU} REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${DAYTEST_QEMU_PROGRAM}")
+endif()
 
-set(triple x86_64-linux-musl)
-find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
+set(triple ${DAYTEST_MUSL_TRIPLE})
 find_path(DAYTEST_MUSL_INCLUDE NAMES time.h PATHS /usr/include/${triple} NO_DEFAULT_PATH REQUIRED)
 find_path(DAYTEST_MUSL_LIB NAMES crt1.o libc.a PATHS /usr/lib/${triple} NO_DEFAULT_PATH REQUIRED)
 execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=include
@@ -26,7 +35,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -nostdlib -s")
 set(CMAKE_CXX_LINK_EXECUTABLE
     "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> \
 ${DAYTEST_MUSL_LIB}/crt1.o ${DAYTEST_MUSL_LIB}/crti.o ${crtbegin} <OBJECTS> -o <TARGET> \
-<LINK_LIBRARIES> -L${DAYTEST_MUSL_LIB} -lc ${libgcc} ${crtend} ${DAYTEST_MUSL_LIB}/crtn.o")
+<LINK_LIBRARIES> -L${DAYTEST_MUSL_LIB} -Wl,--start-group -lc ${libgcc} -Wl,--end-group ${crtend} \
+${DAYTEST_MUSL_LIB}/crtn.o")
 
 set(CMAKE_FIND_ROOT_PATH /usr/lib/${triple} /usr/include/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -9,6 +9,8 @@
 #   clock_input   the input rows on the real clock (static programs)
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   EXEC_EMPTY_ARGV   helper that starts a program with no argument list
+#   EMULATOR          the command that runs the target's programs (qemu-user
+#                     and its options), if they are not the host's
 #   PRELOAD_FIRST     a library to preload ahead of libfaketime (a sanitizer
 #                     runtime), if any
 set -u
@@ -35,13 +37,22 @@ at() {
 
 # Runs a command at the time of the last 'at', or on the real clock in
 # $zone if there was none.
+read -ra emulator <<<"${EMULATOR:-}"
 run_at() {
-	if [ -z "$local_time" ]; then
-		TZ=$zone "$@"
-		return
+	local faked=()
+	if [ -n "$local_time" ]; then
+		faked=("LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$FAKETIME_LIBRARY"
+			"FAKETIME=$local_time" FAKETIME_DONT_FAKE_MONOTONIC=1)
 	fi
-	TZ=$zone LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$FAKETIME_LIBRARY \
-		FAKETIME=$local_time FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
+	if [ ${#emulator[@]} -eq 0 ]; then
+		env TZ="$zone" "${faked[@]}" "$@"
+	elif [ ${#faked[@]} -eq 0 ]; then
+		TZ=$zone "${emulator[@]}" "$@"
+	else
+		# libfaketime goes into the emulated program, not into qemu.
+		local IFS=,
+		TZ=$zone QEMU_SET_ENV="${faked[*]}" "${emulator[@]}" "$@"
+	fi
 }
 
 # t EXPECTED PROGRAM ARGS...
@@ -174,7 +185,7 @@ dates() {
 # Input that must end in a plain status, with nothing written and no crash,
 # on a day whose fields are $day and $weekday.
 input_rows() {
-	local big many=() byte status
+	local big many=() byte status starter
 
 	printf -v big '%0*d' 131071 "$day" # the longest argument Linux passes
 	t 1 dayofmonth "$big"
@@ -208,7 +219,14 @@ input_rows() {
 		# Linux 5.18 and later hand a program started with an empty argument
 		# list one empty argument instead, so on those kernels this proves
 		# the no-argument case, not argc 0 (the driver's unit test has that).
-		run_at "$EXEC_EMPTY_ARGV" "$bin/$program" >"$scratch/out" 2>"$scratch/err"
+		# qemu-user cannot start a program with no argument at all; its
+		# -0 '' gives what those kernels do.
+		if [ ${#emulator[@]} -eq 0 ]; then
+			starter=("$EXEC_EMPTY_ARGV")
+		else
+			starter=(-0 '')
+		fi
+		run_at "${starter[@]}" "$bin/$program" >"$scratch/out" 2>"$scratch/err"
 		status=$?
 		check "$program started by execve with an empty argument list" 0 "$status" \
 			"$scratch/out" "$scratch/err"
