@@ -120,8 +120,8 @@ common_rows() {
 
 # run_to_end DRIVE DATE: runs DRIVE/TEST.BAT, whose last act is to write
 # DONE at the end of RES.TXT, and says whether it got there. wine's cmd.exe
-# under libfaketime now and then stops early, about once in a dozen starts
-# here, so a run that did not end is run once more, afresh; the rows' answers
+# under libfaketime now and then stops early (twice in some 30 runs seen
+# here), so a run that did not end is run once more, afresh; the answers
 # are only read from a run that ended.
 run_to_end() {
 	local try

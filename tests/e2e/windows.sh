@@ -59,7 +59,7 @@ on_date() {
 
 # h EXPECTED PROGRAM ARGUMENT: one program started from the host, on the date
 # of the last on_date. wine itself now and then fails to start a program
-# (about once in a few hundred starts here) and exits 1, which reads as a
+# (once in about 150 starts seen here) and exits 1, which reads as a
 # match; so a wrong status is tried once more, and only a second wrong one,
 # as any real fault gives, fails.
 h() {
