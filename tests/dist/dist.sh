@@ -13,8 +13,8 @@
 #   freedos DIST_DIR                 the FreeDOS package's LSM, and its programs in DOSBox
 #                                    with the package root as C:
 #   floppy DIST_DIR                  the image in DOSBox, its example batch file
-# Environment as for the end-to-end scripts (FAKETIME_LIBRARY; WINE,
-# WINESERVER, WINEPREFIX).
+# Environment as for the end-to-end scripts (FAKETIME_LIBRARY,
+# FAKETIME_MT_LIBRARY; WINE, WINESERVER, WINEPREFIX).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 e2e=$here/../e2e

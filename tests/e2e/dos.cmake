@@ -1,13 +1,14 @@
 # The DOS programs in DOSBox, under a faked clock.
 find_program(DOSBOX dosbox REQUIRED)
-find_program(FAKETIME faketime REQUIRED)
+include(faketime-host.cmake)
 
 # batch: the table of rows; docs: the README's and the manual pages' batch
 # examples.
 foreach(mode batch docs)
   add_test(NAME e2e.dos.${mode} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/dos.sh" ${mode}
                                         "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" "${PROJECT_SOURCE_DIR}")
-  set_tests_properties(e2e.dos.${mode} PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+  set_tests_properties(e2e.dos.${mode} PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:" ENVIRONMENT
+                                                  "FAKETIME_MT_LIBRARY=${FAKETIME_MT_LIBRARY}")
 endforeach()
 
 # The size limit is the linker script's to enforce; this shows it held.

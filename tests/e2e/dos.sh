@@ -4,6 +4,7 @@
 #
 # usage: dos.sh batch|docs BINDIR SOURCE_DIR
 #   (BINDIR holding DAYOFMON.COM and DAYOFWEE.COM)
+#   FAKETIME_MT_LIBRARY  libfaketimeMT.so.1
 set -u
 here=$(dirname "$0")
 # shellcheck source=lib.sh

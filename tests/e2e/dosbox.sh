@@ -13,8 +13,8 @@ dosbox_at() {
 			'cycles=max' '[mixer]' 'nosound=true' '[speaker]' 'pcspeaker=false' '[autoexec]'
 		printf '%s\n' "$@" exit
 	} >"$dir/dosbox.conf"
-	if ! SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-		faketime -m "$date" dosbox -conf "$dir/dosbox.conf" -noconsole >"$dir/dosbox.log" 2>&1; then
+	if ! SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+		running_clock_at "$date" dosbox -conf "$dir/dosbox.conf" -noconsole >"$dir/dosbox.log" 2>&1; then
 		echo "DOSBox failed:"
 		tail -n 20 "$dir/dosbox.log"
 	fi

@@ -41,3 +41,18 @@ finish() {
 	printf '%d passed, %d failed\n' "$passed" "$failed"
 	[ "$failed" -eq 0 ]
 }
+
+# running_clock_at DATE COMMAND...: runs COMMAND, for two minutes at most,
+# with libfaketime's multi-threaded library (FAKETIME_MT_LIBRARY) preloaded,
+# its clock starting at the local time DATE and running on. Every process it starts
+# inherits the preload and starts its own clock at DATE, which is all the
+# rows need: they read the date, hours from midnight. The faketime(1)
+# wrapper is not used: it names a semaphore after its own process ID and
+# leaves it behind when it is killed, so a later wrapper that gets the same
+# ID fails with "sem_open: File exists" and exits 1 without running the
+# command.
+running_clock_at() {
+	local date=$1
+	shift
+	timeout 120 env LD_PRELOAD="$FAKETIME_MT_LIBRARY" FAKETIME="@$date" "$@"
+}

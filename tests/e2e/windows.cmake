@@ -1,10 +1,11 @@
 # The Windows programs in wine's cmd.exe, under a faked clock.
 find_program(WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
 find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
-find_program(FAKETIME faketime REQUIRED)
+include(faketime-host.cmake)
 
 set(wine_environment "WINE=${WINE}" "WINESERVER=${WINESERVER}"
-                     "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix")
+                     "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix"
+                     "FAKETIME_MT_LIBRARY=${FAKETIME_MT_LIBRARY}")
 
 add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/wine-prefix.sh")
 set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT

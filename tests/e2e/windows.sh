@@ -8,6 +8,7 @@
 #   (BINDIR holding dayofmonth.exe and dayofweek.exe)
 #   WINE, WINESERVER  the wine loader and server
 #   WINEPREFIX        a prefix made beforehand (wine-prefix.sh)
+#   FAKETIME_MT_LIBRARY  libfaketimeMT.so.1
 set -u
 here=$(dirname "$0")
 # shellcheck source=lib.sh
@@ -29,7 +30,7 @@ run_interpreter() {
 	cp "$bin/dayofmonth.exe" "$bin/dayofweek.exe" "$1/"
 	# A server left from another date would keep that date's clock.
 	"$WINESERVER" -k 2>/dev/null
-	(cd "$1" && timeout 120 faketime -m "$2" "$WINE" cmd /c TEST.BAT >"$1/wine.log" 2>&1) ||
+	(cd "$1" && running_clock_at "$2" "$WINE" cmd /c TEST.BAT >"$1/wine.log" 2>&1) ||
 		{
 			echo "wine failed:"
 			tail -n 20 "$1/wine.log"
@@ -65,7 +66,7 @@ on_date() {
 h() {
 	local status try
 	for try in 1 2; do
-		(cd "$bin" && faketime -m "$current" "$WINE" "$2.exe" "$3" >"$scratch/out" 2>"$scratch/err")
+		(cd "$bin" && running_clock_at "$current" "$WINE" "$2.exe" "$3" >"$scratch/out" 2>"$scratch/err")
 		status=$?
 		[ "$status" = "$1" ] && break
 		[ "$try" = 1 ] && echo "note: $current: $2 $3: status $status, expected $1; once more"
