@@ -1,8 +1,8 @@
 # Linux programs from one of Debian's cross compilers, linked against the
 # target's C library (multiarch libc6:ARCH), run through qemu-user: ctest
 # starts every program of the target through it, and no binfmt
-# registration is assumed. Included by arm64.cmake, which
-# names the target.
+# registration is assumed. Included by arm64.cmake and armhf.cmake, each of
+# which names the target.
 set(CMAKE_SYSTEM_NAME Linux)
 find_program(CMAKE_CXX_COMPILER NAMES ${DAYTEST_CROSS_TRIPLE}-g++ REQUIRED)
 # Multiarch: the target's libraries and packages (GoogleTest, libfaketime)

@@ -3,7 +3,7 @@
 # start files and C library. The programs need nothing of the C++ runtime,
 # so neither libstdc++ nor libgcc_s takes part; libgcc.a only for what GCC's
 # own code may call. By itself this is the x86-64 build with the host's g++;
-# musl-arm64.cmake sets the target first.
+# musl-arm64.cmake and musl-armhf.cmake set the target first.
 set(CMAKE_SYSTEM_NAME Linux)
 if(NOT DEFINED DAYTEST_CROSS_TRIPLE)
   set(CMAKE_SYSTEM_PROCESSOR x86_64)

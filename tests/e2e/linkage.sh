@@ -1,8 +1,12 @@
 #!/bin/bash
-# Checks what a program needs at load time. Fails when readelf cannot read
-# the program: a check that saw nothing has not passed.
-#   linkage.sh PROGRAM libc    only the C library (libc.so.6)
-#   linkage.sh PROGRAM static  nothing at all: no interpreter, no library
+# Checks what a program needs at load time, and how it is laid out. Fails
+# when readelf cannot read the program: a check that saw nothing has not
+# passed.
+#   linkage.sh PROGRAM libc PAGE            only the C library (libc.so.6)
+#   linkage.sh PROGRAM static PAGE [BYTES]  nothing at all: no interpreter,
+#                                           no library; BYTES at most
+# Every loadable segment must be aligned to PAGE bytes at least: a program
+# aligned for smaller pages than the kernel's does not load.
 set -u
 fail() {
 	echo "FAIL: $1: $2"
@@ -20,4 +24,9 @@ static) want='' want_interpreter=0 ;;
 esac
 [ "$needed" = "$want" ] || fail "$1" "needs '$needed', expected '$want'"
 [ "$interpreter" = "$want_interpreter" ] || fail "$1" "$interpreter program interpreters, expected $want_interpreter"
+while read -r alignment; do
+	[ $((alignment)) -ge "$3" ] || fail "$1" "a segment aligned to $alignment bytes, expected $3 at least"
+done < <(awk '$1 == "LOAD" { print $NF }' <<<"$headers")
+size=$(stat -c %s "$1")
+[ -z "${4:-}" ] || [ "$size" -le "$4" ] || fail "$1" "$size bytes, expected $4 at most"
 echo "1 passed, 0 failed"

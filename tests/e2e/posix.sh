@@ -13,6 +13,8 @@
 #                     and its options), if they are not the host's
 #   PRELOAD_FIRST     a library to preload ahead of libfaketime (a sanitizer
 #                     runtime), if any
+#   TIME64_BRIDGE     time64_bridge.cpp's library, on a 32-bit target whose
+#                     libfaketime fakes only the 32-bit clock
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -23,6 +25,7 @@ bin=$2
 zone=
 local_time=
 when=
+seconds=
 
 # at 'YYYY-MM-DD hh:mm:ss' ZONE: the local time that the following rows run
 # at, read as wall-clock time in ZONE. libfaketime reads it in the program's
@@ -32,7 +35,7 @@ at() {
 	zone=$2
 	local_time=$1
 	when="$1 $2"
-	TZ=$zone date -d "$1" >/dev/null || exit 2
+	seconds=$(TZ=$zone date -d "$1" +%s) || exit 2
 }
 
 # Runs a command at the time of the last 'at', or on the real clock in
@@ -41,8 +44,13 @@ read -ra emulator <<<"${EMULATOR:-}"
 run_at() {
 	local faked=()
 	if [ -n "$local_time" ]; then
-		faked=("LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$FAKETIME_LIBRARY"
+		faked=("LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}${TIME64_BRIDGE:+$TIME64_BRIDGE:}$FAKETIME_LIBRARY"
 			"FAKETIME=$local_time" FAKETIME_DONT_FAKE_MONOTONIC=1)
+		# Past 2038 the bridge gives the instant: such a libfaketime
+		# cannot.
+		if [ -n "${TIME64_BRIDGE:-}" ] && [ "$seconds" -gt 2147483647 ]; then
+			faked+=("TIME64_BRIDGE_SECONDS=$seconds")
+		fi
 	fi
 	if [ ${#emulator[@]} -eq 0 ]; then
 		env TZ="$zone" "${faked[@]}" "$@"
