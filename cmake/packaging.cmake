@@ -48,6 +48,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build (ARM) names its Debian architecture; the package is that
+# architecture's, and dpkg-shlibdeps, told it through DEB_HOST_ARCH when
+# cpack runs, reads the target's libraries.
+if(DEFINED DAYTEST_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DAYTEST_DEB_ARCH})
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
