@@ -6,9 +6,12 @@
 # usage: dist.sh MODE DIST_DIR [ARGS]
 #   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte
 #   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
-#   deb-install DIST_DIR ROOT        dpkg -i into a throwaway dpkg root; man -w
+#   deb-install DIST_DIR ROOT [ARCH] dpkg -i into a throwaway dpkg root; man -w
+#                                    (ARCH: amd64 unless given)
 #   deb-remove DIST_DIR ROOT         dpkg --purge there leaves no file behind
-#   tarball DIST_DIR                 the static programs against date(1)
+#   tarball DIST_DIR [MACHINE]       the static programs against date(1)
+#                                    (MACHINE: x86_64 unless given)
+# An ARM package's programs run through EMULATOR (qemu-user).
 #   windows DIST_DIR                 the zip's programs in wine's cmd.exe
 #   freedos DIST_DIR                 the FreeDOS package's LSM, and its programs in DOSBox
 #                                    with the package root as C:
@@ -47,8 +50,8 @@ expect() {
 reproducible() {
 	local files
 	files=$(cd "$dist" && ls | tr '\n' ' ')
-	expect "the six files and SHA256SUMS, not '$files'" test "$files" = \
-		"DAYTEST.IMG SHA256SUMS daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86_64.zip daytest.zip daytest_$version-1_amd64.deb "
+	expect "the ten files and SHA256SUMS, not '$files'" test "$files" = \
+		"DAYTEST.IMG SHA256SUMS daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86_64.zip daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
 	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
 	expect "a second build elsewhere gave other bytes: $(diff "$dist/SHA256SUMS" "$1/SHA256SUMS" | tr '\n' ' ')" \
 		cmp -s "$dist/SHA256SUMS" "$1/SHA256SUMS"
@@ -75,13 +78,17 @@ texts() {
 }
 
 deb_install() {
-	local root=$1 deb=$dist/daytest_${version}-1_amd64.deb page
+	local root=$1 arch=${2:-amd64} deb page
+	deb=$dist/daytest_${version}-1_$arch.deb
 	rm -rf "$root"
 	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 	: >"$root/var/lib/dpkg/status"
 	# The throwaway root has no libc6 for the package to depend on; the
-	# host's is the one the programs run with.
-	expect "dpkg -i" dpkg --root="$root" --force-depends --force-not-root -i "$deb" >/dev/null
+	# host's (or, through qemu, the target's multiarch one) is the one the
+	# programs run with.
+	expect "the package's architecture" test "$(dpkg-deb -f "$deb" Architecture)" = "$arch"
+	expect "dpkg -i" dpkg --root="$root" --force-depends --force-architecture --force-not-root \
+		-i "$deb" >/dev/null
 	expect "dayofmonth and dayofweek in /usr/bin" test -x "$root/usr/bin/dayofmonth" -a -x "$root/usr/bin/dayofweek"
 	page=$(MANPATH=$root/usr/share/man man -w dayofmonth 2>&1)
 	expect "man -w dayofmonth: '$page'" test "$page" = "$root/usr/share/man/man1/dayofmonth.1.gz"
@@ -96,7 +103,7 @@ deb_remove() {
 }
 
 tarball() {
-	local top=daytest-$version-linux-x86_64
+	local top=daytest-$version-linux-${1:-x86_64}
 	tar -xzf "$dist/$top.tar.gz" -C "$scratch"
 	expect "README.md and LICENSE in $top" test -f "$scratch/$top/README.md" -a -f "$scratch/$top/LICENSE"
 	finish >/dev/null || return
@@ -172,7 +179,7 @@ floppy() {
 
 case $mode in
 reproducible | texts | tarball | windows | freedos | floppy) "$mode" "${@:3}" ;;
-deb-install) deb_install "$3" ;;
+deb-install) deb_install "$3" "${4:-}" ;;
 deb-remove) deb_remove "$3" ;;
 *)
 	echo "FAIL: unknown mode $mode"
