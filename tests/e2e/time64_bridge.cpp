@@ -23,10 +23,7 @@ struct Timespec64 {
 
 } // namespace
 
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the
-// C library's own name, which this must take over.
-extern "C" int __clock_gettime64(clockid_t clock, Timespec64* now);
-
+// The C library's own name, reserved, which this takes over.
 extern "C" int __clock_gettime64(clockid_t clock, Timespec64* now) {
     const char* seconds = getenv("TIME64_BRIDGE_SECONDS");
     if (clock == CLOCK_REALTIME && seconds != nullptr) {
@@ -40,4 +37,3 @@ extern "C" int __clock_gettime64(clockid_t clock, Timespec64* now) {
     }
     return result;
 }
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
