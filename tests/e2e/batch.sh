@@ -119,10 +119,11 @@ common_rows() {
 }
 
 # run_to_end DRIVE DATE: runs DRIVE/TEST.BAT, whose last act is to write
-# DONE at the end of RES.TXT, and says whether it got there. wine's cmd.exe
-# under libfaketime now and then stops early (twice in some 30 runs seen
-# here), so a run that did not end is run once more, afresh; the answers
-# are only read from a run that ended.
+# DONE at the end of RES.TXT, and says whether it got there. A run that did
+# not end is run once more, afresh, with a note; the answers are only read
+# from a run that ended. Such runs were seen here (twice in some 30) while
+# the interpreters were started through faketime(1), which now and then
+# exits 1 without starting anything (see running_clock_at); none since.
 run_to_end() {
 	local try
 	for try in 1 2; do

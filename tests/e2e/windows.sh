@@ -59,10 +59,11 @@ on_date() {
 }
 
 # h EXPECTED PROGRAM ARGUMENT: one program started from the host, on the date
-# of the last on_date. wine itself now and then fails to start a program
-# (once in about 150 starts seen here) and exits 1, which reads as a
-# match; so a wrong status is tried once more, and only a second wrong one,
-# as any real fault gives, fails.
+# of the last on_date. A start that never reached the program would exit 1,
+# which reads as a match (seen once in about 150 starts, while wine was
+# started through faketime(1); none since, see running_clock_at); so a
+# wrong status is tried once more, with a note, and only a second wrong
+# one, as any real fault gives, fails.
 h() {
 	local status try
 	for try in 1 2; do
