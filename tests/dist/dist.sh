@@ -11,13 +11,13 @@
 #   deb-remove DIST_DIR ROOT         dpkg --purge there leaves no file behind
 #   tarball DIST_DIR [MACHINE]       the static programs against date(1)
 #                                    (MACHINE: x86_64 unless given)
-# An ARM package's programs run through EMULATOR (qemu-user).
 #   windows DIST_DIR                 the zip's programs in wine's cmd.exe
 #   freedos DIST_DIR                 the FreeDOS package's LSM, and its programs in DOSBox
 #                                    with the package root as C:
 #   floppy DIST_DIR                  the image in DOSBox, its example batch file
 # Environment as for the end-to-end scripts (FAKETIME_LIBRARY,
-# FAKETIME_MT_LIBRARY; WINE, WINESERVER, WINEPREFIX).
+# FAKETIME_MT_LIBRARY; WINE, WINESERVER, WINEPREFIX; EMULATOR, which runs an
+# ARM package's programs).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 e2e=$here/../e2e
