@@ -3,13 +3,17 @@
 # start files and C library. The programs need nothing of the C++ runtime,
 # so neither libstdc++ nor libgcc_s takes part; libgcc.a only for what GCC's
 # own code may call. By itself this is the x86-64 build with the host's g++;
-# musl-arm64.cmake and musl-armhf.cmake set the target first.
+# musl-arm64.cmake and musl-armhf.cmake name a target's Debian architecture
+# first.
 set(CMAKE_SYSTEM_NAME Linux)
-if(NOT DEFINED DAYTEST_CROSS_TRIPLE)
+if(NOT DEFINED DAYTEST_DEB_ARCH)
   set(CMAKE_SYSTEM_PROCESSOR x86_64)
   set(DAYTEST_MUSL_TRIPLE x86_64-linux-musl)
   find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
 else()
+  include("${CMAKE_CURRENT_LIST_DIR}/linux-target.cmake")
+  daytest_linux_target(${DAYTEST_DEB_ARCH})
+  set(CMAKE_SYSTEM_PROCESSOR ${DAYTEST_PROCESSOR})
   find_program(CMAKE_CXX_COMPILER NAMES ${DAYTEST_CROSS_TRIPLE}-g++ REQUIRED)
   # A static program needs no loader: qemu runs it as it stands.
   find_program(DAYTEST_QEMU_PROGRAM ${DAYTEST_QEMU} REQUIRED)
