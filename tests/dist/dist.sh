@@ -36,17 +36,6 @@ version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
 	exit 1
 }
 
-# expect WHAT COMMAND...: the command succeeds.
-expect() {
-	local what=$1
-	shift
-	if "$@"; then
-		passed=$((passed + 1))
-	else
-		fail "$what"
-	fi
-}
-
 reproducible() {
 	local files
 	files=$(cd "$dist" && ls | tr '\n' ' ')
@@ -113,7 +102,7 @@ tarball() {
 
 windows() {
 	unzip -q "$dist/daytest-$version-windows-x86_64.zip" -d "$scratch/zip"
-	bash "$e2e/windows.sh" batch "$scratch/zip" "$here/../.."
+	bash "$e2e/windows.sh" cases "$scratch/zip" "$here/../.."
 	exit
 }
 
@@ -139,15 +128,11 @@ freedos() {
 
 	# The package root is the drive's root, as FreeDOS's installer lays it
 	# out, and C:\BIN is on the PATH.
-	run_interpreter() {
+	freedos_command() {
 		cp -r "$root/." "$1/"
-		dosbox_at "$1" "$2" "mount c \"$1\"" 'c:' 'PATH C:\BIN' 'call TEST.BAT'
+		dosbox_at "$1" "$2" "$3" "mount c \"$1\"" 'c:' 'PATH C:\BIN' 'call TEST.BAT'
 	}
-	common_rows
-	on '2026-03-15 20:00:00'
-	r 1 'C:\BIN\DAYOFMON.COM 15'
-	r 1 'C:\BIN\DAYOFWEE 0'
-	run_batches
+	batch_cases freedos_command 0 cases.txt batch.txt "$here/freedos.txt"
 }
 
 # The example batch file from A: (in a shell of its own, whose output can be
@@ -167,7 +152,7 @@ floppy() {
 	for date in '2026-03-01 20:00:00' '2026-03-02 20:00:00'; do
 		drive=$scratch/${date%% *}
 		mkdir -p "$drive"
-		dosbox_at "$drive" "$date" "imgmount a \"$dist/DAYTEST.IMG\" -t floppy" \
+		dosbox_at "$drive" "$date" America/Los_Angeles "imgmount a \"$dist/DAYTEST.IMG\" -t floppy" \
 			"mount c \"$drive\"" 'a:' 'command /c EXAMPLE.BAT >C:\OUT.TXT'
 		out=$(tr -d '\r' <"$drive/OUT.TXT" 2>/dev/null)
 		case $date in

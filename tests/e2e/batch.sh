@@ -1,151 +1,56 @@
-# shellcheck shell=bash disable=SC2154 # lib.sh and the sourcing script set scratch, passed, failed, source_dir
-# Table-driven tests in batch files, shared by the DOS (DOSBox) and Windows
-# (wine cmd.exe) scripts. Sourced after lib.sh and examples.sh; the sourcing
-# script sets source_dir for batch_examples. The platform script defines
-# run_interpreter DRIVE DATE, which runs DRIVE/TEST.BAT in DRIVE at the local
-# time DATE and leaves RES.TXT and OUT.TXT there.
+# shellcheck shell=bash disable=SC2154 # lib.sh sets scratch, passed and failed
+# Batch files for the DOS (DOSBox) and Windows (wine cmd.exe) runners, and
+# the package tests that run them. Sourced after lib.sh and examples.sh.
 #
-# Each row runs one command line with its output sent to OUT.TXT, which must
-# stay empty, then records the errorlevel as IF ERRORLEVEL sees it (0, 1 or
-# "more") and, where the interpreter has it, as %ERRORLEVEL%.
+# An interpreter is the name of a function or command called as
+# INTERPRETER DRIVE DATE ZONE: it runs DRIVE/TEST.BAT in DRIVE, with the
+# programs there or on its PATH, at the local time DATE in ZONE, and leaves
+# what the batch file wrote in DRIVE.
 
-with_errorlevel_variable=${with_errorlevel_variable:-0}
-# The rows run in the evening in Los Angeles, where the local date is the
-# UTC date only until 16:00 or 17:00: they fail if anything along the way,
-# the emulator included, used UTC.
-export TZ=America/Los_Angeles
-dates=()
-declare -A batch expected_results rows
-
-# on 'YYYY-MM-DD hh:mm:ss': the local time the following rows run at.
-on() {
-	current=$1
-	[ -n "${rows[$1]+set}" ] && return
-	dates+=("$1")
-	batch[$1]=
-	expected_results[$1]=
-	rows[$1]=0
-}
-
-# r STATUS 'COMMAND LINE': one row, the line typed as it stands.
-r() {
-	local n=${rows[$current]} level=$1
-	rows[$current]=$((n + 1))
-	[ "$1" -gt 1 ] && level='more'
-	batch[$current]+="$2 >>OUT.TXT"$'\r\n'
-	if [ "$with_errorlevel_variable" = 1 ]; then
-		batch[$current]+="ECHO $n.var=%ERRORLEVEL% >>RES.TXT"$'\r\n'
-		expected_results[$current]+="$n|$n.if=$level $n.var=$1|$2"$'\n'
-	else
-		expected_results[$current]+="$n|$n.if=$level|$2"$'\n'
-	fi
-	batch[$current]+="IF ERRORLEVEL 2 ECHO $n.if=more >>RES.TXT"$'\r\n'
-	batch[$current]+="IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO $n.if=1 >>RES.TXT"$'\r\n'
-	batch[$current]+="IF NOT ERRORLEVEL 1 ECHO $n.if=0 >>RES.TXT"$'\r\n'
-}
-
-# The rows every batch interpreter must pass, typed as a user would.
-common_rows() {
-	on '2026-03-15 20:00:00' # Sunday the 15th
-	r 1 'dayofmonth 15'
-	r 0 'dayofmonth 14'
-	r 0 'dayofmonth 16'
-	r 1 'dayofmonth "15"'
-	r 1 'dayofmonth   15  '
-	r 1 'dayofmonth " 15"'
-	r 1 'dayofmonth "15 15"'
-	r 0 'dayofmonth "1 5"'
-	r 1 'dayofmonth 1"5"'
-	r 1 'dayofmonth 1"5'
-	r 1 'dayofmonth "15"" 15"'
-	r 0 'dayofmonth 15"""" 15'
-	r 1 'dayofmonth 015'
-	r 1 'dayofmonth +15'
-	r 1 'dayofmonth 15th'
-	r 1 'dayofmonth 15.9'
-	r 0 'dayofmonth -15'
-	r 1 'dayofmonth 65551'
-	r 1 'dayofmonth -65521'
-	r 1 'dayofmonth 4295032847'
-	r 0 'dayofmonth'
-	r 0 'dayofmonth 15 15'
-	r 0 'dayofmonth ""'
-	r 0 'dayofmonth 0'
-	r 0 'dayofmonth 32'
-	r 1 'dayofweek 0'
-	r 1 'dayofweek ""'
-	r 1 'dayofweek Sunday'
-	r 1 'dayofweek 65536'
-	r 1 'dayofweek -65536'
-	r 0 'dayofweek 7'
-	r 0 'dayofweek -1'
-	r 0 'dayofweek 1'
-	r 0 'dayofweek'
-	r 0 'dayofweek 0 0'
-
-	# Bytes that code page 437 shows as box-drawing signs (0xC4, 0xC5) and
-	# the infinity sign (0xEC): no best-fit mapping may make them -, + or 8.
-	r 0 $'dayofmonth \xc465521'
-	r 0 $'dayofmonth \xc515'
-
-	on '2026-03-08 20:00:00' # Sunday the 8th
-	r 0 $'dayofmonth \xec'
-	r 1 'dayofmonth 8'
-
-	on '2026-03-16 20:00:00' # Monday
-	r 1 'dayofweek 1'
-	r 1 'dayofweek 65537'
-	r 0 'dayofweek 0'
-	r 0 'dayofweek ""'
-	r 1 'dayofmonth 16'
-
-	on '2026-12-26 20:00:00' # Saturday
-	r 1 'dayofweek 6'
-	r 0 'dayofweek 0'
-	r 1 'dayofmonth 26'
-	r 0 'dayofmonth 27'
-
-	on '2024-02-29 20:00:00' # 29 February, a Thursday
-	r 1 'dayofmonth 29'
-	r 1 'dayofweek 4'
-	r 0 'dayofmonth 1'
-	r 0 'dayofweek 5'
-
-	on '2026-04-30 20:00:00' # the end of a 30-day month, a Thursday
-	r 1 'dayofmonth 30'
-	r 0 'dayofmonth 31'
-	r 0 'dayofmonth 1'
-	r 1 'dayofweek 4'
-}
-
-# run_to_end DRIVE DATE: runs DRIVE/TEST.BAT, whose last act is to write
-# DONE at the end of RES.TXT, and says whether it got there. A run that did
-# not end is run once more, afresh, with a note; the answers are only read
-# from a run that ended. Such runs were seen here (twice in some 30) while
-# the interpreters were started through faketime(1), which now and then
-# exits 1 without starting anything (see running_clock_at); none since.
-run_to_end() {
-	local try
-	for try in 1 2; do
-		rm -f "$1/RES.TXT" "$1/JOBS.TXT"
-		: >"$1/OUT.TXT"
-		run_interpreter "$1" "$2"
-		[ "$(tr -d '\r ' 2>/dev/null <"$1/RES.TXT" | tail -n 1)" = DONE ] && return
-		[ "$try" = 1 ] && echo "note: $2: the batch file did not run to its end; running it again"
+# batch_cases INTERPRETER VARIABLE TABLE...: every row of the case TABLEs
+# (read_cases), one batch file for each time and zone. Each row runs its
+# command line with the output sent to OUT.TXT, which must stay empty, then
+# records the errorlevel as IF ERRORLEVEL sees it (0, 1 or "more") and, when
+# VARIABLE is 1 (cmd.exe), as %ERRORLEVEL%.
+batch_cases() {
+	local interpreter=$1 variable=$2 table
+	shift 2
+	local -a times=()
+	local -A batch=() expected=() rows=()
+	# One row: the batch lines that run it and record its errorlevel, and
+	# the records expected of them.
+	batch_row() {
+		local key="$1 $2 $3" level=$4 n
+		if [ -z "${rows[$key]+set}" ]; then
+			times+=("$key")
+			rows[$key]=0
+		fi
+		n=${rows[$key]}
+		rows[$key]=$((n + 1))
+		[ "$4" -gt 1 ] && level='more'
+		batch[$key]+="$5 >>OUT.TXT"$'\r\n'
+		if [ "$variable" = 1 ]; then
+			batch[$key]+="ECHO $n.var=%ERRORLEVEL% >>RES.TXT"$'\r\n'
+			expected[$key]+="$n|$n.if=$level $n.var=$4|$5"$'\n'
+		else
+			expected[$key]+="$n|$n.if=$level|$5"$'\n'
+		fi
+		batch[$key]+="IF ERRORLEVEL 2 ECHO $n.if=more >>RES.TXT"$'\r\n'
+		batch[$key]+="IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO $n.if=1 >>RES.TXT"$'\r\n'
+		batch[$key]+="IF NOT ERRORLEVEL 1 ECHO $n.if=0 >>RES.TXT"$'\r\n'
+	}
+	for table; do
+		read_cases "$table" batch_row
 	done
-	return 1
-}
 
-# Runs every date's batch file and checks every row.
-run_batches() {
-	local i=0 date drive got n want line result
-	for date in "${dates[@]}"; do
+	local i=0 key drive got n want line result
+	for key in "${times[@]}"; do
 		i=$((i + 1))
-		drive=$scratch/d$i
+		drive=$scratch/batch$i
 		mkdir -p "$drive"
-		printf '@ECHO OFF\r\n%sECHO DONE >>RES.TXT\r\n' "${batch[$date]}" >"$drive/TEST.BAT"
-		if ! run_to_end "$drive" "$date"; then
-			fail "$date: the batch file did not run to its end"
+		printf '@ECHO OFF\r\n%sECHO DONE >>RES.TXT\r\n' "${batch[$key]}" >"$drive/TEST.BAT"
+		if ! run_to_end "$interpreter" "$drive" "${key% *}" "${key##* }"; then
+			fail "$key: the batch file did not run to its end"
 			continue
 		fi
 		got=$(tr -d '\r ' <"$drive/RES.TXT")
@@ -153,28 +58,41 @@ run_batches() {
 			[ -n "$n" ] || continue
 			result=$(grep "^$n\." <<<"$got" | sort | tr '\n' ' ')
 			if [ "$result" = "$want " ]; then
-				passed=$((passed + 1))
+				pass
 			else
-				fail "$date: $line: got '${result% }', expected '$want'"
+				fail "$key: $line: got '${result% }', expected '$want'"
 			fi
-		done <<<"${expected_results[$date]}"
+		done <<<"${expected[$key]}"
 		if [ -s "$drive/OUT.TXT" ]; then
-			fail "$date: the programs wrote $(wc -c <"$drive/OUT.TXT") bytes:"
+			fail "$key: the programs wrote $(wc -c <"$drive/OUT.TXT") bytes:"
 			head -c 200 "$drive/OUT.TXT"
 		fi
 	done
 }
 
-# batch_examples KIND: each batch example of KIND (cmd or dosbatch) from the
-# README and the manual pages (examples.sh), run on a date its tests match
-# and on the day after, when none does. Its jobs, the batch files it CALLs
-# and the labels it jumps to, note themselves in JOBS.TXT: all of them must
-# run on the first date, none on the second.
+# run_to_end INTERPRETER DRIVE DATE ZONE: runs DRIVE/TEST.BAT, whose last
+# act is to write DONE at the end of RES.TXT, and says whether it got there.
+run_to_end() {
+	rm -f "$2/RES.TXT" "$2/JOBS.TXT"
+	: >"$2/OUT.TXT"
+	"$1" "$2" "$3" "$4"
+	[ "$(tr -d '\r ' 2>/dev/null <"$2/RES.TXT" | tail -n 1)" = DONE ]
+}
+
+# batch_examples INTERPRETER KIND SOURCE_DIR: each batch example of KIND
+# (cmd or dosbatch) from the README and the manual pages under SOURCE_DIR
+# (examples.sh), run on a date its tests match and on the day after, when
+# none does, at 20:00 in Los Angeles, where UTC has the next day already.
+# Its jobs, the batch files it CALLs and the labels it jumps to, note
+# themselves in JOBS.TXT: all of them must run on the first date, none on
+# the second.
 batch_examples() {
-	local kind=$1 block='' line
+	local interpreter=$1 kind=$2 source_dir=$3 block='' line
+	# for_each_date's RUN, with the interpreter bound.
+	run_example() { run_batch_example "$interpreter" "$@"; }
 	while IFS= read -r line; do
 		if [ "$line" = @@ ]; then
-			for_each_date example "$block" run_batch_example
+			for_each_date example "$block" run_example
 			block=
 		else
 			block+=$line$'\n'
@@ -183,10 +101,10 @@ batch_examples() {
 	[ $((passed + failed)) -gt 0 ] || fail "no $kind example found"
 }
 
-# run_batch_example DRIVE DATE RAN BLOCK: the block as a batch file, with
-# its jobs made to note themselves, run at DATE in DRIVE.
+# run_batch_example INTERPRETER DRIVE DATE RAN BLOCK: the block as a batch
+# file, with its jobs made to note themselves, run at DATE in DRIVE.
 run_batch_example() {
-	local drive=$1 date=$2 ran=$3 block=$4 targets target label text line got want
+	local interpreter=$1 drive=$2 date=$3 ran=$4 block=$5 targets target label text line got want
 	targets=$(grep -oiE '^IF .*(GOTO|CALL) +[^ ]+' <<<"$block" | awk '{ print toupper($NF) }')
 	text='@ECHO OFF'$'\r\n'
 	while IFS= read -r line; do
@@ -210,7 +128,7 @@ run_batch_example() {
 	# cmd /c then exits with.
 	text+=':DOCS_END'$'\r\n''dayofmonth'$'\r\n''ECHO DONE>>RES.TXT'$'\r\n'
 	printf '%s' "$text" >"$drive/TEST.BAT"
-	if ! run_to_end "$drive" "$date 20:00:00"; then
+	if ! run_to_end "$interpreter" "$drive" "$date 20:00:00" America/Los_Angeles; then
 		fail "$date: the example did not run to its end: $block"
 		return
 	fi
@@ -220,7 +138,7 @@ run_batch_example() {
 		want=$(for target in $targets; do echo "${target%.BAT}"; done | sort | tr '\n' ' ')
 	fi
 	if [ "$got" = "$want" ]; then
-		passed=$((passed + 1))
+		pass
 	else
 		fail "$date: jobs '${got% }', expected '${want% }', from: $(tr '\n' '|' <<<"$block")"
 	fi

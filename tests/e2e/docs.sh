@@ -38,7 +38,7 @@ expect_jobs() {
 	local ran=0
 	{ [ -s "$2/jobs" ] || [ -s "$2/out" ]; } && ran=1
 	if [ "$ran" = "$3" ]; then
-		passed=$((passed + 1))
+		pass
 	else
 		fail "$1: the job $([ "$3" = 1 ] && echo did not run || echo ran)"
 	fi
@@ -132,7 +132,7 @@ crontab_examples() {
 		expect_jobs "$line" "$dir" "$ran"
 	done
 	if [ "$(cat "$scratch/percent/jobs" 2>/dev/null)" = escaped ]; then
-		passed=$((passed + 1))
+		pass
 	else
 		fail "date +%d in a crontab line: jobs '$(cat "$scratch/percent/jobs" 2>/dev/null)', expected only 'escaped'"
 	fi

@@ -2,9 +2,9 @@
 find_program(DOSBOX dosbox REQUIRED)
 include(faketime-host.cmake)
 
-# batch: the table of rows; docs: the README's and the manual pages' batch
+# cases: the case tables; docs: the README's and the manual pages' batch
 # examples.
-foreach(mode batch docs)
+foreach(mode cases docs)
   add_test(NAME e2e.dos.${mode} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/dos.sh" ${mode}
                                         "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" "${PROJECT_SOURCE_DIR}")
   set_tests_properties(e2e.dos.${mode} PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:" ENVIRONMENT

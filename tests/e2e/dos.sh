@@ -2,8 +2,10 @@
 # End-to-end tests of the DOS programs in DOSBox, from real batch files, on
 # faked dates (dosbox.sh).
 #
-# usage: dos.sh batch|docs BINDIR SOURCE_DIR
-#   (BINDIR holding DAYOFMON.COM and DAYOFWEE.COM)
+# usage: dos.sh cases|docs BINDIR SOURCE_DIR
+#   cases  the case tables: every platform's, the batch files', DOS's own
+#   docs   the README's and the manual pages' MS-DOS batch examples
+#   BINDIR holds DAYOFMON.COM and DAYOFWEE.COM
 #   FAKETIME_MT_LIBRARY  libfaketimeMT.so.1
 set -u
 here=$(dirname "$0")
@@ -20,26 +22,15 @@ mode=$1
 bin=$2
 source_dir=$3
 
-run_interpreter() {
+# The interpreter (batch.sh): COMMAND.COM in DOSBox, the drive as C:.
+command_com() {
 	cp "$bin/DAYOFMON.COM" "$bin/DAYOFWEE.COM" "$1/"
-	dosbox_at "$1" "$2" "mount c \"$1\"" 'c:' 'call TEST.BAT'
+	dosbox_at "$1" "$2" "$3" "mount c \"$1\"" 'c:' 'call TEST.BAT'
 }
 
-batch() {
-	common_rows
-
-	# DOS keeps eight characters of a name: both the long and the short
-	# name reach the programs.
-	on '2026-03-15 20:00:00'
-	r 1 'DAYOFMON.COM 15'
-	r 1 'dayofmon 15'
-	r 1 'dayofwee 0'
-	r 1 'C:\DAYOFWEE 0'
-
-	run_batches
-}
-
-docs() { batch_examples dosbatch; }
-
-"$mode"
+case $mode in
+cases) batch_cases command_com 0 cases.txt batch.txt dos.txt ;;
+docs) batch_examples command_com dosbatch "$source_dir" ;;
+*) fail "unknown mode $mode" ;;
+esac
 finish

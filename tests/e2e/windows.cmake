@@ -11,9 +11,9 @@ add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/wine-
 set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT
                                                    "${wine_environment}")
 
-# batch: the table of rows; host: started from the host; docs: the README's
+# cases: the case tables; host: started from the host; docs: the README's
 # and the manual pages' batch examples.
-foreach(mode batch host docs)
+foreach(mode cases host docs)
   add_test(NAME e2e.windows.${mode}
            COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows.sh" ${mode}
                    "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" "${PROJECT_SOURCE_DIR}")

@@ -41,7 +41,7 @@ tidy)
 	;;
 cppcheck)
 	cppcheck --enable=warning,style,performance,portability --error-exitcode=1 \
-		--inline-suppr --std=c++20 --quiet -I daytest -I daytest/dos \
+		--inline-suppr --std=c++20 --quiet -I daytest -I daytest/posix -I daytest/dos -I daytest/windows \
 		daytest dayofmonth dayofweek || exit 1
 	;;
 mandoc)

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "instants.hpp"
-#include "local_date_posix.hpp"
+#include "local_date.hpp"
 
 int main() {
     int passed = 0;

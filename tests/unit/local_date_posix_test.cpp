@@ -6,7 +6,7 @@
 #include <string>
 
 #include "instants.hpp"
-#include "local_date_posix.hpp"
+#include "local_date.hpp"
 
 // Beside Instant, where GoogleTest looks for it.
 void PrintTo(const Instant& instant, std::ostream* os) {

@@ -1,4 +1,4 @@
-#include "local_date_posix.hpp"
+#include "local_date.hpp"
 
 LocalDate local_date_at(time_t instant) {
     // localtime_r, unlike localtime, is not required to apply TZ, so set it

@@ -4,8 +4,8 @@
 // form, whose bytes are all 0x80 or above, so that no look-alike can pass
 // for a digit, a sign or white space. Plain code, so that the host can test
 // it; only the Windows start-up uses it.
-#ifndef DAYTEST_WIDE_ARGUMENTS_HPP
-#define DAYTEST_WIDE_ARGUMENTS_HPP
+#ifndef DAYTEST_WINDOWS_WIDE_ARGUMENTS_HPP
+#define DAYTEST_WINDOWS_WIDE_ARGUMENTS_HPP
 
 // A Windows command line holds at most 32767 UTF-16 code units, its
 // terminating null included.

@@ -1,7 +1,7 @@
 // The POSIX date source, split so that the conversion can be tried on fixed
 // instants without touching the clock.
-#ifndef DAYTEST_LOCAL_DATE_POSIX_HPP
-#define DAYTEST_LOCAL_DATE_POSIX_HPP
+#ifndef DAYTEST_POSIX_LOCAL_DATE_HPP
+#define DAYTEST_POSIX_LOCAL_DATE_HPP
 
 #include <time.h>
 

@@ -1,8 +1,8 @@
 // The argument list of a DOS program, split from the command tail that DOS
 // leaves in the program segment prefix. Plain code, so that the host can
 // test it; only the DOS start-up uses it.
-#ifndef DAYTEST_COMMAND_TAIL_HPP
-#define DAYTEST_COMMAND_TAIL_HPP
+#ifndef DAYTEST_DOS_COMMAND_TAIL_HPP
+#define DAYTEST_DOS_COMMAND_TAIL_HPP
 
 #include <stdint.h>
 
