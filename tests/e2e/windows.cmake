@@ -29,14 +29,39 @@ foreach(program dayofmonth dayofweek)
                    "$<TARGET_FILE:${program}>")
 endforeach()
 
-# The check must fail when objdump fails or shows no import at all.
-add_test(NAME e2e.windows.imports.fails_without_objdump
-         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh" false "$<TARGET_FILE:dayofmonth>")
-add_test(NAME e2e.windows.imports.fails_without_imports
+# Each guard of the check, shown to fail on what it guards against: a
+# program linked without -static, which imports the C++ runtime's DLLs; one
+# linked without any runtime, which imports nothing; a file that objdump
+# cannot read. The fixtures are built with the bare compiler, outside the
+# programs' flags.
+set(fixtures "${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+add_custom_command(
+  OUTPUT needs_libraries.exe
+  COMMAND "${CMAKE_CXX_COMPILER}" -O2 -o needs_libraries.exe "${fixtures}/needs_libraries.cpp"
+  DEPENDS "${fixtures}/needs_libraries.cpp"
+  VERBATIM)
+add_custom_command(
+  OUTPUT no_imports.exe
+  COMMAND "${CMAKE_CXX_COMPILER}" -O2 -nostdlib -Wl,-e,entry -o no_imports.exe
+          "${fixtures}/no_imports.cpp"
+  DEPENDS "${fixtures}/no_imports.cpp"
+  VERBATIM)
+add_custom_target(import_fixtures ALL DEPENDS needs_libraries.exe no_imports.exe)
+foreach(guard "needs_libraries|imports LIB" "no_imports|names no imported DLL")
+  string(REPLACE "|" ";" guard "${guard}")
+  list(GET guard 0 name)
+  list(GET guard 1 message)
+  add_test(NAME e2e.windows.imports.fails_on_${name}
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh" "${CMAKE_OBJDUMP}"
+                   "${CMAKE_CURRENT_BINARY_DIR}/${name}.exe")
+  set_tests_properties(e2e.windows.imports.fails_on_${name} PROPERTIES PASS_REGULAR_EXPRESSION
+                                                                    "FAIL: .*${message}")
+endforeach()
+add_test(NAME e2e.windows.imports.fails_without_pe
          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh" "${CMAKE_OBJDUMP}"
-                 "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh")
-set_tests_properties(e2e.windows.imports.fails_without_objdump
-                     e2e.windows.imports.fails_without_imports PROPERTIES PASS_REGULAR_EXPRESSION "FAIL:")
+                 "${fixtures}/no_imports.cpp")
+set_tests_properties(e2e.windows.imports.fails_without_pe PROPERTIES PASS_REGULAR_EXPRESSION
+                                                                  "FAIL: .* -p .* failed")
 
 add_test(NAME e2e.windows.install
          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
