@@ -2,7 +2,8 @@
 # The README's and the manual pages' sh and crontab examples, run as they
 # stand on a day they match and on the day after, which they do not.
 #
-# usage: docs.sh sh|crontab BINDIR SOURCE_DIR
+# usage: docs.sh sh|crontab|count BINDIR SOURCE_DIR
+#   count  every example of every file found by the parser (examples.sh)
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   CRON              the cron daemon (Debian's cron), for crontab
 # crontab needs root: a real cron daemon runs in a mount namespace of its
@@ -141,6 +142,8 @@ crontab_examples() {
 case $mode in
 sh) sh_examples ;;
 crontab) crontab_examples ;;
+count) count_examples "$source_dir" ;;
+*) fail "unknown mode $mode" ;;
 esac
 [ $((passed + failed)) -gt 0 ] || fail "no example found"
 finish

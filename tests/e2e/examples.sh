@@ -111,3 +111,34 @@ for_each_date() {
 		"$run" "$dir" "$date" "$([ "$date" = "${dates%% *}" ] && echo 1 || echo 0)" "$text"
 	done
 }
+
+# blocks KIND FILE: how many examples of KIND the parser finds in FILE.
+blocks() {
+	examples "$1" "$2" | grep -c '^@@$'
+}
+
+# count_examples SOURCE_DIR: the parser finds every example of every file,
+# counted against the file's own markup, so that an example it dropped
+# fails here rather than going untested: in the README each fenced block of
+# each kind, in a manual page each literal display of EXAMPLES (every one an
+# example of some kind) and each crontab line there.
+count_examples() {
+	local source_dir=$1 file kind want got section
+	file=$source_dir/README.md
+	for kind in sh crontab cmd dosbatch; do
+		want=$(grep -c "^\`\`\`$kind\$" "$file")
+		got=$(blocks "$kind" "$file")
+		expect "README.md: $got $kind examples found, $want in the file" test "$got" = "$want"
+	done
+	for file in "$source_dir/dayofmonth/dayofmonth.1" "$source_dir/dayofweek/dayofweek.1"; do
+		section=$(sed -n '/^\.Sh EXAMPLES/,/^\.Sh SEE ALSO/p' "$file")
+		want=$(grep -c '^\.Bd -literal' <<<"$section")
+		got=$(($(blocks sh "$file") + $(blocks crontab "$file") + $(blocks cmd "$file")))
+		expect "${file##*/}: $got examples found, $want in EXAMPLES" test "$got" = "$want"
+		want=$(grep -cE '^([0-9*,/-]+ ){5}' <<<"$section")
+		got=$(examples crontab "$file" | grep -cvx '@@')
+		expect "${file##*/}: $got crontab lines found, $want in EXAMPLES" test "$got" = "$want"
+	done
+	# Every file has examples: a count of none is a parser that saw nothing.
+	expect "no crontab line found in the manual pages" test "$got" -gt 0
+}

@@ -3,8 +3,9 @@
 # libfaketime. Every row asserts the exit status and that nothing was written
 # to either stream.
 #
-# usage: posix.sh dates|input|clock|clock_input BINDIR
+# usage: posix.sh dates|input|no_clock|clock|clock_input BINDIR
 #   dates, input  on faked dates (programs that load libfaketime)
+#   no_clock      with a clock that fails (CLOCK_FAILS_LIBRARY preloaded)
 #   clock         today's date against date(1), on the real clock
 #   clock_input   the input rows on the real clock (static programs)
 #   FAKETIME_LIBRARY  libfaketime.so.1
@@ -15,6 +16,7 @@
 #                     runtime), if any
 #   TIME64_BRIDGE     time64_bridge.cpp's library, on a 32-bit target whose
 #                     libfaketime fakes only the 32-bit clock
+#   CLOCK_FAILS_LIBRARY  fixtures/clock_fails.cpp's library, for no_clock
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -26,6 +28,7 @@ zone=
 local_time=
 when=
 seconds=
+clock_fails=
 
 # at 'YYYY-MM-DD hh:mm:ss' ZONE: the local time that the following rows run
 # at, read as wall-clock time in ZONE. libfaketime reads it in the program's
@@ -51,6 +54,8 @@ run_at() {
 		if [ -n "${TIME64_BRIDGE:-}" ] && [ "$seconds" -gt 2147483647 ]; then
 			faked+=("TIME64_BRIDGE_SECONDS=$seconds")
 		fi
+	elif [ -n "$clock_fails" ]; then
+		faked=("LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$CLOCK_FAILS_LIBRARY")
 	fi
 	if [ ${#emulator[@]} -eq 0 ]; then
 		env TZ="$zone" "${faked[@]}" "$@"
@@ -141,6 +146,20 @@ input() {
 	at '2026-12-15 12:00:00' America/Chicago # a Tuesday
 	day=15 weekday=2
 	input_rows
+}
+
+# A clock that cannot be read gives no date, which matches nothing: not the
+# 1 January 1970 of a zero left in place (the 31 December before it west of
+# Greenwich), not the 0 of an empty argument, not the fields of the date
+# that stands for none.
+no_clock() {
+	local zone_name day
+	clock_fails=1
+	for zone_name in UTC America/Los_Angeles; do
+		zone=$zone_name when="no clock, $zone_name"
+		for day in 1 31 0 ''; do row 0 dayofmonth "$day"; done
+		for day in 4 3 0 -1 ''; do row 0 dayofweek "$day"; done
+	done
 }
 
 # Today's fields as date(1) sees them, for the rows of the real clock.

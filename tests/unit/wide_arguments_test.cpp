@@ -33,6 +33,21 @@ TEST(NarrowArguments, AsciiStaysAsItIs) {
     EXPECT_EQ(narrow(std::vector<std::wstring>{}), Arguments{});
 }
 
+// Where one byte ends and two begin: U+007F is the last code point that
+// stays a single byte, U+0080 the first to become two.
+TEST(NarrowArguments, OneByteUpToU007F) {
+    EXPECT_EQ(narrow(L"\x007F"
+                     L"15"),
+              "\x7F"
+              "15");
+    EXPECT_EQ(narrow(L"\x0080"
+                     L"15"),
+              "\xC2\x80"
+              "15");
+    EXPECT_EQ(narrow(L"\x07FF"), "\xDF\xBF");
+    EXPECT_EQ(narrow(L"\x0800"), "\xE0\xA0\x80");
+}
+
 // The characters that the code pages' best-fit tables turn into ASCII
 // digits, signs and blanks come out as UTF-8, all of whose bytes are 0x80
 // or above.

@@ -109,6 +109,18 @@ TEST(RunDayTest, NoDateMatchesNothing) {
     }
 }
 
+// A date source gone wrong, with a field outside its calendar range, must
+// not match the argument that equals it.
+TEST(RunDayTest, AFieldOutOfRangeMatchesNothing) {
+    EXPECT_EQ(run_on({32, 5}, DayField::day_of_month, {"32"}), EXIT_NO_MATCH);
+    EXPECT_EQ(run_on({0, 5}, DayField::day_of_month, {"0"}), EXIT_NO_MATCH);
+    EXPECT_EQ(run_on({15, 7}, DayField::day_of_week, {"7"}), EXIT_NO_MATCH);
+    EXPECT_EQ(run_on({15, -1}, DayField::day_of_week, {"-1"}), EXIT_NO_MATCH);
+    // The other field's range does not matter.
+    EXPECT_EQ(run_on({32, 5}, DayField::day_of_week, {"5"}), EXIT_MATCH);
+    EXPECT_EQ(run_on({15, 7}, DayField::day_of_month, {"15"}), EXIT_MATCH);
+}
+
 TEST(RunDayTest, ReadsTheClockOnceWhateverTheArguments) {
     for (const Arguments& arguments : {Arguments{}, Arguments{"15"}, Arguments{"1", "2"}}) {
         run_on(FRIDAY_15TH, DayField::day_of_month, arguments);
