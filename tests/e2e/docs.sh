@@ -54,8 +54,8 @@ run_sh() {
 	make_stubs "$dir" "$line"
 	# The README's counter-example does the opposite of what it seems to.
 	grep -q 'WRONG' <<<"$line" && ran=$((1 - ran))
-	TZ=$zone LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME="$date 08:00:00" \
-		PATH="$bin:$dir/stubs:$PATH" sh -c "$line" >"$dir/out" 2>"$dir/err"
+	TZ=$zone PATH="$bin:$dir/stubs:$PATH" in_private_shm \
+		env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$date 08:00:00" sh -c "$line" >"$dir/out" 2>"$dir/err"
 	expect_jobs "$date: $line" "$dir" "$ran"
 }
 
@@ -86,14 +86,16 @@ cron_at() {
 	} >"$dir/spool/root"
 	chmod 600 "$dir/spool/root"
 	start=$(TZ=$zone date -d "$(printf '%s %02d:%02d:00' "$date" "$hour" "$minute") 3 seconds ago" +'%F %T')
-	# cron takes its clock from libfaketime, and its zone from TZ.
-	TZ=$zone LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME="@$start" \
-		timeout 15 unshare --mount --propagation private sh -c '
+	# cron takes its clock from libfaketime, and its zone from TZ; the
+	# clock is faked from cron on, once its /dev/shm is its own.
+	TZ=$zone timeout 15 unshare --mount --propagation private sh -c '
 		mount --bind "$1/spool" /var/spool/cron/crontabs &&
 		mount --bind "$1/cron.d" /etc/cron.d &&
 		mount --bind "$1/crontab" /etc/crontab &&
 		mount --bind "$1/run" /run &&
-		exec "$2" -f' cron "$dir" "$CRON" </dev/null >"$dir/cron.log" 2>&1 &
+		mount -t tmpfs daytest-shm /dev/shm &&
+		exec env LD_PRELOAD="$3" FAKETIME="$4" "$2" -f' cron "$dir" "$CRON" "$FAKETIME_LIBRARY" "@$start" \
+		</dev/null >"$dir/cron.log" 2>&1 &
 }
 
 # The cron runs go on side by side; their results are read once all ended.

@@ -123,5 +123,15 @@ split_line() {
 running_clock_at() {
 	local date=$1 zone=$2
 	shift 2
-	TZ=$zone timeout 120 env LD_PRELOAD="$FAKETIME_MT_LIBRARY" FAKETIME="@$date" "$@"
+	TZ=$zone in_private_shm timeout 120 env LD_PRELOAD="$FAKETIME_MT_LIBRARY" FAKETIME="@$date" "$@"
+}
+
+# in_private_shm COMMAND...: runs COMMAND in a mount namespace of its own
+# (which needs root) whose /dev/shm is a fresh tmpfs. libfaketime leaves a
+# semaphore and a shared memory object there for every faked process that
+# starts another; they go with the namespace, and the host's /dev/shm stays
+# as it was.
+in_private_shm() {
+	unshare --mount --propagation private sh -c 'mount -t tmpfs daytest-shm /dev/shm && exec "$@"' \
+		sh "$@"
 }

@@ -58,7 +58,9 @@ run_at() {
 		faked=("LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$CLOCK_FAILS_LIBRARY")
 	fi
 	if [ ${#emulator[@]} -eq 0 ]; then
-		env TZ="$zone" "${faked[@]}" "$@"
+		# A faked program that starts another leaves libfaketime's files
+		# in /dev/shm: the namespace keeps them.
+		in_private_shm env TZ="$zone" "${faked[@]}" "$@"
 	elif [ ${#faked[@]} -eq 0 ]; then
 		TZ=$zone "${emulator[@]}" "$@"
 	else

@@ -3,9 +3,11 @@ find_program(WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
 find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
 include(faketime-host.cmake)
 
-set(wine_environment "WINE=${WINE}" "WINESERVER=${WINESERVER}"
-                     "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix"
-                     "FAKETIME_MT_LIBRARY=${FAKETIME_MT_LIBRARY}")
+# wine keeps its server's socket under TMPDIR: in the build tree, not /tmp.
+file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/tmp")
+set(wine_environment
+    "WINE=${WINE}" "WINESERVER=${WINESERVER}" "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix"
+    "TMPDIR=${CMAKE_CURRENT_BINARY_DIR}/tmp" "FAKETIME_MT_LIBRARY=${FAKETIME_MT_LIBRARY}")
 
 add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/wine-prefix.sh")
 set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT

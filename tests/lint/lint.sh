@@ -7,6 +7,8 @@
 #   lint.sh cppcheck SOURCE_DIR           cppcheck on the programs' code
 #   lint.sh mandoc SOURCE_DIR             mandoc -Tlint on the manual pages
 #   lint.sh shellcheck SOURCE_DIR         shellcheck on every shell script
+#   lint.sh presets SOURCE_DIR            scripts/presets.sh names every
+#                                         workflow preset, once
 set -u
 mode=$1
 source_dir=$2
@@ -68,6 +70,16 @@ shellcheck)
 	}
 	# shellcheck disable=SC2086 # one name a word
 	shellcheck -x -P SCRIPTDIR -S warning $scripts || exit 1
+	;;
+presets)
+	listed=$(cmake --workflow --list-presets | sed -n 's/^ *"\(.*\)".*/\1/p' | sort | tr '\n' ' ')
+	# shellcheck source=../../scripts/presets.sh
+	. scripts/presets.sh
+	named=$(printf '%s\n' "${platforms[@]}" "${gates[@]}" | sort | tr '\n' ' ')
+	[ -n "$listed" ] && [ "$listed" = "$named" ] || {
+		echo "FAIL: workflow presets '$listed', scripts/presets.sh names '$named'"
+		exit 1
+	}
 	;;
 esac
 echo "1 passed, 0 failed"
