@@ -4,7 +4,12 @@
 # (or, for the static programs, against date(1)) by the end-to-end scripts.
 #
 # usage: dist.sh MODE DIST_DIR [ARGS]
+#   elsewhere SOURCE_DIR OTHER_DIR   scripts/dist from a clone of SOURCE_DIR
+#                                    in OTHER_DIR, on a tmpfs of its own
+#                                    (whose directories list their files in
+#                                    another order), into OTHER_DIR/dist
 #   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte
+#   files DIST_DIR                   each package holds exactly its files
 #   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
 #   deb-install DIST_DIR ROOT [ARCH] dpkg -i into a throwaway dpkg root; man -w
 #                                    (ARCH: amd64 unless given)
@@ -30,6 +35,27 @@ e2e=$here/../e2e
 
 mode=$1
 dist=$2
+
+# The second build, which must give the same bytes: another path, another
+# zone and locale, and another order of the files in every directory. An
+# ext4 directory lists its files in the order of their names' hashes, a
+# tmpfs one in the order they were made, so a listing that is not sorted
+# comes out differently.
+if [ "$mode" = elsewhere ]; then
+	other=$3
+	rm -rf "$other"
+	mkdir -p "$other/tmpfs"
+	unshare --mount --propagation private sh -c '
+		mount -t tmpfs daytest-elsewhere "$1/tmpfs" &&
+		git clone -q "$2" "$1/tmpfs/clone" &&
+		TMPDIR=$1/tmpfs TZ=Pacific/Chatham LC_ALL=C.UTF-8 bash "$1/tmpfs/clone/scripts/dist" "$1/dist"' \
+		sh "$other" "$dist"
+	expect "scripts/dist in a clone on a tmpfs" test $? = 0
+	rmdir "$other/tmpfs"
+	finish
+	exit
+fi
+
 version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
 [ -n "$version" ] || {
 	echo "FAIL: no daytest_VERSION-1_amd64.deb in $dist"
@@ -44,6 +70,47 @@ reproducible() {
 	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
 	expect "a second build elsewhere gave other bytes: $(diff "$dist/SHA256SUMS" "$1/SHA256SUMS" | tr '\n' ' ')" \
 		cmp -s "$dist/SHA256SUMS" "$1/SHA256SUMS"
+}
+
+# package_files PACKAGE: the files in a package, not its directories, one a
+# line, sorted.
+package_files() {
+	case $1 in
+	*.deb) dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' ;;
+	*.tar.gz) tar -tzvf "$1" | awk '$1 !~ /^d/ { print $6 }' ;;
+	*.zip) unzip -Z1 "$1" | grep -v '/$' ;;
+	*.IMG) mdir -i "$1" -b :: | sed 's|^::/||' ;;
+	esac | sort
+}
+
+# Every package's files, no more and no fewer.
+files() {
+	local arch machine top want got
+	for arch in amd64 arm64 armhf; do
+		want="usr/bin/dayofmonth usr/bin/dayofweek usr/share/doc/daytest/changelog.Debian.gz
+usr/share/doc/daytest/copyright usr/share/lintian/overrides/daytest
+usr/share/man/man1/dayofmonth.1.gz usr/share/man/man1/dayofweek.1.gz"
+		package_has "daytest_${version}-1_$arch.deb" "$want"
+	done
+	for machine in x86_64 aarch64 armv7; do
+		top=daytest-$version-linux-$machine
+		want="$top/LICENSE $top/README.md $top/bin/dayofmonth $top/bin/dayofweek
+$top/share/doc/daytest/changelog.Debian.gz $top/share/doc/daytest/copyright
+$top/share/man/man1/dayofmonth.1.gz $top/share/man/man1/dayofweek.1.gz"
+		package_has "$top.tar.gz" "$want"
+	done
+	package_has "daytest-$version-windows-x86_64.zip" "LICENSE.TXT README.TXT dayofmonth.exe dayofweek.exe"
+	package_has daytest.zip "APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM
+DOC/DAYTEST/LICENSE.TXT DOC/DAYTEST/README.TXT"
+	package_has DAYTEST.IMG "DAYOFMON.COM DAYOFWEE.COM EXAMPLE.BAT LICENSE.TXT README.TXT"
+}
+
+# package_has PACKAGE 'FILE...': the package holds exactly those files.
+package_has() {
+	local want got
+	want=$(tr ' \n' '\n\n' <<<"$2" | sort | tr '\n' ' ')
+	got=$(package_files "$dist/$1" | tr '\n' ' ')
+	expect "$1 holds '$got', expected '$want'" test "$got" = "$want"
 }
 
 # dos_text FILE: CRLF on every line, plain ASCII, at most 80 columns.
@@ -163,7 +230,7 @@ floppy() {
 }
 
 case $mode in
-reproducible | texts | tarball | windows | freedos | floppy) "$mode" "${@:3}" ;;
+reproducible | files | texts | tarball | windows | freedos | floppy) "$mode" "${@:3}" ;;
 deb-install) deb_install "$3" "${4:-}" ;;
 deb-remove) deb_remove "$3" ;;
 *)
