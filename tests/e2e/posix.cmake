@@ -1,0 +1,146 @@
+# The POSIX programs under libfaketime (or, static, on the real clock), their
+# linkage, their install and the documentation's sh and crontab examples.
+add_executable(exec_empty_argv exec_empty_argv.cpp)
+target_link_libraries(exec_empty_argv PRIVATE daytest_options)
+
+# A static program loads nothing, so libfaketime cannot reach it: it is run
+# on the real clock instead.
+if(DAYTEST_LIBC STREQUAL "musl")
+  set(linkage static)
+  # At most this many bytes: ARM code is larger, and on arm64 every segment
+  # starts on a 64 KiB boundary.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm)$")
+    set(largest 98304)
+  else()
+    set(largest 65536)
+  endif()
+  set(groups clock clock_input)
+  set(e2e_environment "")
+else()
+  find_library(
+    FAKETIME_LIBRARY
+    NAMES libfaketime.so.1
+    PATH_SUFFIXES faketime REQUIRED
+    DOC "libfaketime, which the end-to-end tests preload to set the date")
+  set(linkage libc)
+  set(largest "")
+  set(groups dates input no_clock)
+  # A clock that fails, preloaded like libfaketime.
+  add_library(clock_fails MODULE fixtures/clock_fails.cpp)
+  target_compile_options(clock_fails PRIVATE -U_TIME_BITS -U_FILE_OFFSET_BITS)
+  target_link_libraries(clock_fails PRIVATE daytest_options)
+  set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_LIBRARY}"
+                      "CLOCK_FAILS_LIBRARY=$<TARGET_FILE:clock_fails>")
+  # A 32-bit target's libfaketime (armhf) fakes only the 32-bit clock call,
+  # and the programs make the 64-bit one: a bridge goes ahead of it.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    add_library(time64_bridge MODULE time64_bridge.cpp)
+    target_compile_options(time64_bridge PRIVATE -U_TIME_BITS -U_FILE_OFFSET_BITS)
+    target_link_libraries(time64_bridge PRIVATE daytest_options)
+    list(APPEND e2e_environment "TIME64_BRIDGE=$<TARGET_FILE:time64_bridge>")
+  endif()
+endif()
+list(APPEND e2e_environment "EXEC_EMPTY_ARGV=$<TARGET_FILE:exec_empty_argv>")
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  string(JOIN " " emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  list(APPEND e2e_environment "EMULATOR=${emulator}")
+endif()
+
+# The linker's own maximum page size, which the programs must keep: arm64
+# kernels run with pages of 4, 16 or 64 KiB.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(page 65536)
+else()
+  set(page 4096)
+endif()
+
+# A sanitized build links the sanitizer runtimes, which is the point of it.
+if(NOT DAYTEST_SANITIZE)
+  set(linkage_check bash "${CMAKE_CURRENT_SOURCE_DIR}/linkage.sh")
+  foreach(program dayofmonth dayofweek)
+    add_test(NAME e2e.posix.linkage.${program} COMMAND ${linkage_check} "$<TARGET_FILE:${program}>"
+                                                       ${linkage} ${page} ${largest})
+  endforeach()
+  # Each guard of the check, shown to fail on what it guards against: a
+  # file that readelf cannot read, segments aligned for smaller pages than
+  # asked, a program too large.
+  add_test(NAME e2e.posix.linkage.fails_without_elf
+           COMMAND ${linkage_check} "${CMAKE_CURRENT_SOURCE_DIR}/linkage.sh" ${linkage} ${page})
+  add_test(NAME e2e.posix.linkage.fails_on_smaller_pages
+           COMMAND ${linkage_check} "$<TARGET_FILE:dayofmonth>" ${linkage} 16777216)
+  add_test(NAME e2e.posix.linkage.fails_when_larger
+           COMMAND ${linkage_check} "$<TARGET_FILE:dayofmonth>" ${linkage} ${page} 1024)
+  set_tests_properties(e2e.posix.linkage.fails_without_elf PROPERTIES PASS_REGULAR_EXPRESSION
+                                                                      "FAIL: .*: readelf cannot read it")
+  set_tests_properties(e2e.posix.linkage.fails_on_smaller_pages
+                       PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: .*: a segment aligned to")
+  set_tests_properties(e2e.posix.linkage.fails_when_larger PROPERTIES PASS_REGULAR_EXPRESSION
+                                                                      "FAIL: .* bytes, expected 1024 at most")
+
+  # With the host's C and C++ libraries: a program that needs libstdc++ and
+  # libm, the same linked static and unstripped, and an object file.
+  if(linkage STREQUAL "libc" AND NOT CMAKE_CROSSCOMPILING)
+    add_executable(needs_libraries fixtures/needs_libraries.cpp)
+    target_link_options(needs_libraries PRIVATE -Wl,--no-as-needed -lm)
+    add_executable(static_unstripped fixtures/needs_libraries.cpp)
+    target_link_options(static_unstripped PRIVATE -static)
+    add_library(object_file OBJECT fixtures/needs_libraries.cpp)
+    set(guards
+        "needs_libraries libc needs 'libstdc[+][+].so.6 libm.so.6"
+        "static_unstripped libc 0 program interpreters, expected 1"
+        "static_unstripped static a symbol table"
+        "object_file libc no loadable segment")
+    foreach(guard IN LISTS guards)
+      string(REPLACE " " ";" words "${guard}")
+      list(GET words 0 fixture)
+      list(GET words 1 as)
+      list(SUBLIST words 2 -1 message)
+      list(JOIN message " " message)
+      if(fixture STREQUAL "object_file")
+        set(file "$<TARGET_OBJECTS:object_file>")
+      else()
+        set(file "$<TARGET_FILE:${fixture}>")
+      endif()
+      add_test(NAME e2e.posix.linkage.fails_on_${fixture}_as_${as} COMMAND ${linkage_check} "${file}"
+                                                                        ${as} ${page})
+      set_tests_properties(e2e.posix.linkage.fails_on_${fixture}_as_${as}
+                           PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: .*: ${message}")
+    endforeach()
+  endif()
+endif()
+
+if(DAYTEST_SANITIZE)
+  # AddressSanitizer must be the first library loaded, ahead of libfaketime.
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libasan.so
+                  OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND e2e_environment "PRELOAD_FIRST=${asan_runtime}" ${DAYTEST_SANITIZER_OPTIONS})
+endif()
+
+add_test(NAME e2e.posix.install
+         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
+                 bin/dayofmonth bin/dayofweek share/man/man1/dayofmonth.1.gz
+                 share/man/man1/dayofweek.1.gz share/doc/daytest/copyright
+                 share/doc/daytest/changelog.Debian.gz share/lintian/overrides/daytest)
+set_tests_properties(e2e.posix.install PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+
+foreach(group ${groups})
+  add_test(NAME e2e.posix.${group} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/posix.sh" ${group}
+                                           "$<TARGET_FILE_DIR:dayofmonth>")
+  set_tests_properties(
+    e2e.posix.${group}
+    PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION "FAIL:")
+endforeach()
+
+# The README's and the manual pages' sh and crontab examples, with the
+# faked date that only a dynamically linked, unsanitized program takes, and
+# the host's: the shell and cron start them by name, with no emulator.
+if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
+  find_program(CRON cron PATHS /usr/sbin REQUIRED)
+  foreach(mode sh crontab count)
+    add_test(NAME e2e.docs.${mode}
+             COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/docs.sh" ${mode}
+                     "$<TARGET_FILE_DIR:dayofmonth>" "${PROJECT_SOURCE_DIR}")
+    set_tests_properties(e2e.docs.${mode} PROPERTIES ENVIRONMENT "${e2e_environment};CRON=${CRON}"
+                                                     FAIL_REGULAR_EXPRESSION "FAIL:")
+  endforeach()
+endif()
