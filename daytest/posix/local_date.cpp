@@ -1,9 +1,7 @@
 #include "local_date.hpp"
 
 LocalDate local_date_at(time_t instant) {
-    // localtime_r, unlike localtime, is not required to apply TZ, so set it
-    // up here: a TZ in the environment must win over /etc/localtime.
-    tzset();
+    set_up_zone();
     tm fields{};
     if (localtime_r(&instant, &fields) == nullptr) {
         return NO_LOCAL_DATE;

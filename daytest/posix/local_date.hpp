@@ -11,4 +11,9 @@
 // NO_LOCAL_DATE when the C library cannot convert it.
 LocalDate local_date_at(time_t instant);
 
+// Sets up the C library's zone from TZ, read as glibc and date(1) read it:
+// one file per C library, chosen by the build (zone_glibc.cpp,
+// zone_musl.cpp).
+void set_up_zone();
+
 #endif

@@ -1,10 +1,12 @@
-# The POSIX programs under libfaketime (or, static, on the real clock), their
-# linkage, their install and the documentation's sh and crontab examples.
+# The POSIX programs on faked dates (libfaketime), their linkage, their
+# install and the documentation's sh and crontab examples.
 add_executable(exec_empty_argv exec_empty_argv.cpp)
 target_link_libraries(exec_empty_argv PRIVATE daytest_options)
 
-# A static program loads nothing, so libfaketime cannot reach it: it is run
-# on the real clock instead.
+# A static program loads no library, so libfaketime cannot reach it; qemu-user
+# can, and reads the clock for it: the host's libfaketime is preloaded into
+# qemu, which runs the program whatever its processor (qemu-x86_64 for
+# x86-64). The real clock stays as a smoke test.
 if(DAYTEST_LIBC STREQUAL "musl")
   set(linkage static)
   # At most this many bytes: ARM code is larger, and on arm64 every segment
@@ -14,8 +16,17 @@ if(DAYTEST_LIBC STREQUAL "musl")
   else()
     set(largest 65536)
   endif()
-  set(groups clock clock_input)
-  set(e2e_environment "")
+  set(groups dates input zones clock)
+  find_file(
+    FAKETIME_HOST_LIBRARY libfaketime.so.1
+    PATHS /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/faketime
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED
+    DOC "the host's libfaketime, preloaded into qemu-user")
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    find_program(DAYTEST_QEMU_PROGRAM qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
+    set(e2e_emulator "${DAYTEST_QEMU_PROGRAM}")
+  endif()
+  set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_HOST_LIBRARY}" "FAKETIME_IN_EMULATOR=1")
 else()
   find_library(
     FAKETIME_LIBRARY
@@ -24,7 +35,7 @@ else()
     DOC "libfaketime, which the end-to-end tests preload to set the date")
   set(linkage libc)
   set(largest "")
-  set(groups dates input no_clock)
+  set(groups dates input zones no_clock)
   # A clock that fails, preloaded like libfaketime.
   add_library(clock_fails MODULE fixtures/clock_fails.cpp)
   target_compile_options(clock_fails PRIVATE -U_TIME_BITS -U_FILE_OFFSET_BITS)
@@ -44,6 +55,8 @@ list(APPEND e2e_environment "EXEC_EMPTY_ARGV=$<TARGET_FILE:exec_empty_argv>")
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   string(JOIN " " emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
   list(APPEND e2e_environment "EMULATOR=${emulator}")
+elseif(DEFINED e2e_emulator)
+  list(APPEND e2e_environment "EMULATOR=${e2e_emulator}")
 endif()
 
 # The linker's own maximum page size, which the programs must keep: arm64

@@ -3,8 +3,9 @@
 # libfaketime. Every row asserts the exit status and that nothing was written
 # to either stream.
 #
-# usage: posix.sh dates|input|no_clock|clock|clock_input BINDIR
-#   dates, input  on faked dates (programs that load libfaketime)
+# usage: posix.sh dates|input|zones|no_clock|clock|clock_input BINDIR
+#   dates, input  on faked dates
+#   zones         the ways of naming a zone, and damaged zone files
 #   no_clock      with a clock that fails (CLOCK_FAILS_LIBRARY preloaded)
 #   clock         today's date against date(1), on the real clock
 #   clock_input   the input rows on the real clock (static programs)
@@ -12,6 +13,9 @@
 #   EXEC_EMPTY_ARGV   helper that starts a program with no argument list
 #   EMULATOR          the command that runs the target's programs (qemu-user
 #                     and its options), if they are not the host's
+#   FAKETIME_IN_EMULATOR  1 for static programs, which load no library:
+#                     libfaketime (then the host's) goes into the emulator,
+#                     which reads the clock for them
 #   PRELOAD_FIRST     a library to preload ahead of libfaketime (a sanitizer
 #                     runtime), if any
 #   TIME64_BRIDGE     time64_bridge.cpp's library, on a 32-bit target whose
@@ -22,7 +26,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 
 group=$1
-bin=$2
+bin=$(cd "$2" && pwd) || exit 2
 
 zone=
 local_time=
@@ -63,6 +67,8 @@ run_at() {
 		in_private_shm env TZ="$zone" "${faked[@]}" "$@"
 	elif [ ${#faked[@]} -eq 0 ]; then
 		TZ=$zone "${emulator[@]}" "$@"
+	elif [ "${FAKETIME_IN_EMULATOR:-0}" = 1 ]; then
+		in_private_shm env TZ="$zone" "${faked[@]}" "${emulator[@]}" "$@"
 	else
 		# libfaketime goes into the emulated program, not into qemu.
 		local IFS=,
@@ -91,6 +97,94 @@ table_row() {
 dates() {
 	read_cases cases.txt table_row
 	read_cases posix.txt table_row
+}
+
+# read32 FILE OFFSET: the big-endian 32-bit number there.
+read32() {
+	local bytes
+	bytes=$(od -A n -t u1 -j "$2" -N 4 "$1")
+	read -r a b c d <<<"$bytes"
+	echo $(((a << 24) | (b << 16) | (c << 8) | d))
+}
+
+# damage_transition_types ZONE_FILE: every transition of the 64-bit block
+# given the type 255, which the file does not have.
+damage_transition_types() {
+	local v1 second times count
+	v1=$(($(read32 "$1" 20) + $(read32 "$1" 24) + 8 * $(read32 "$1" 28) + 5 * $(read32 "$1" 32) +
+		6 * $(read32 "$1" 36) + $(read32 "$1" 40)))
+	second=$((44 + v1))
+	times=$(read32 "$1" $((second + 32)))
+	for ((count = 0; count < times; count++)); do printf '\xff'; done |
+		dd of="$1" bs=1 seek=$((second + 44 + 8 * times)) conv=notrunc status=none
+}
+
+# The ways of naming a zone, as glibc reads them and date(1) with it: the
+# static programs on musl must read them the same way. Each time is local
+# time in the zone as glibc reads it, chosen where another reading of the
+# zone gives another date.
+zones() {
+	local here=$scratch/zones zone file
+	mkdir -p "$here/dir"
+	cp /usr/share/zoneinfo/Asia/Tokyo "$here/dir/Here"
+	# Damaged copies of Tokyo, which glibc reads as UTC: cut in its data,
+	# cut by the last ten bytes, every transition of a type that is not
+	# there; and the magic followed by 0xFF.
+	head -c 303 /usr/share/zoneinfo/Asia/Tokyo >"$here/cut"
+	head -c -10 /usr/share/zoneinfo/Asia/Tokyo >"$here/short"
+	cp /usr/share/zoneinfo/Asia/Tokyo "$here/types"
+	damage_transition_types "$here/types"
+	{ printf 'TZif'; head -c 40 /dev/zero | tr '\0' '\377'; } >"$here/ff"
+	# No Asia/ here, so that ./Asia/Tokyo is found only under the zone
+	# directory, as glibc looks for it.
+	cd "$here" || exit 2
+
+	# tzdata's files for the four US names, not rule-less POSIX strings:
+	# in winter an hour before and after midnight, and in summer.
+	for zone in EST5EDT CST6CDT MST7MDT PST8PDT; do
+		at '2026-01-15 23:30:00' "$zone"
+		row 1 dayofmonth 15
+		row 0 dayofmonth 16
+		at '2026-01-16 00:30:00' "$zone"
+		row 1 dayofmonth 16
+		at '2026-07-15 23:30:00' "$zone"
+		row 1 dayofmonth 15
+		at '2026-07-16 00:30:00' "$zone"
+		row 1 dayofmonth 16
+	done
+
+	# Tokyo's Monday morning, the 16th, is still Sunday the 15th in UTC.
+	for zone in Asia/Tokyo ./Asia/Tokyo :Asia/Tokyo /usr/share/zoneinfo/Asia/Tokyo \
+		:/usr/share/zoneinfo/Asia/Tokyo; do
+		at '2026-03-16 08:00:00' "$zone"
+		row 1 dayofmonth 16
+		row 1 dayofweek 1
+	done
+	export TZDIR=$here/dir
+	at '2026-03-16 08:00:00' Here
+	row 1 dayofmonth 16
+	row 1 dayofweek 1
+	unset TZDIR
+
+	# POSIX strings with rules, quoted names, the empty TZ (UTC).
+	at '2026-01-15 23:30:00' 'EST5EDT,M3.2.0/2,M11.1.0/2'
+	row 1 dayofmonth 15
+	at '2026-03-16 08:00:00' '<+09>-9'
+	row 1 dayofmonth 16
+	at '2026-10-04 01:30:00' 'AEST-10AEDT,M10.1.0,M4.1.0/3'
+	row 1 dayofmonth 4
+	at '2026-03-15 23:30:00' ''
+	row 1 dayofmonth 15
+	row 0 dayofmonth 16
+
+	# Damaged files: UTC, never a signal or a byte written.
+	for file in cut short types ff; do
+		at '2026-03-15 23:30:00' "$here/$file"
+		row 1 dayofmonth 15
+		row 0 dayofmonth 16
+		row 1 dayofweek 0
+	done
+	cd - >/dev/null || exit 2
 }
 
 # Input that must end in a plain status, with nothing written and no crash,
