@@ -21,8 +21,13 @@ constexpr char UTC[] = "UTC0";
 constexpr size_t ZONE_FILE_MAX = 256 * 1024;
 uint8_t zone_file[ZONE_FILE_MAX + 1];
 
-// ':', the path and its NUL: what musl is handed.
+// ':', a zone file's path and its NUL, as musl is to be handed it.
 char zone_path[1 + PATH_MAX + 1];
+
+// TZ's entry as musl is to read it, in static storage: setenv would bring
+// in the allocator, which costs more than all the rest. Zeroed storage, not
+// a "TZ=" in the image, which would add its 4 KiB to every program file.
+char tz_entry[3 + sizeof zone_path];
 
 enum class ZoneFile { missing, sound, damaged };
 
@@ -89,11 +94,35 @@ bool make_zone_path(const char* directory, const char* separator, const char* na
     return true;
 }
 
+// TZ and TZDIR from one pass over the environment, and where TZ's entry is.
+struct ZoneVariables {
+    char** tz_entry;
+    const char* tz;
+    const char* tzdir;
+};
+
+ZoneVariables read_zone_variables() {
+    ZoneVariables found{nullptr, nullptr, nullptr};
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const char* e = *entry;
+        if (e[0] != 'T' || e[1] != 'Z') {
+            continue;
+        }
+        if (e[2] == '=') {
+            found.tz_entry = entry;
+            found.tz = e + 3;
+        } else if (strncmp(e + 2, "DIR=", 4) == 0) {
+            found.tzdir = e + 6;
+        }
+    }
+    return found;
+}
+
 // What TZ means, in glibc's order: unset, /etc/localtime; empty, UTC; a
 // leading : dropped; then a zone file (an absolute path as it is, anything
 // else under TZDIR or the zone directory), and a POSIX string only when no
 // such file exists. A file that cannot be read or fails the check is UTC.
-const char* zone_for_musl(const char* tz) {
+const char* zone_for_musl(const char* tz, const char* tzdir) {
     if (tz == nullptr) {
         return read_zone_file(LOCAL_ZONE) == ZoneFile::sound ? nullptr : UTC;
     }
@@ -107,11 +136,7 @@ const char* zone_for_musl(const char* tz) {
     if (*tz == '/') {
         fits = make_zone_path(tz, "", "");
     } else {
-        const char* directory = getenv("TZDIR");
-        if (directory == nullptr || *directory == '\0') {
-            directory = ZONE_DIRECTORY;
-        }
-        fits = make_zone_path(directory, "/", tz);
+        fits = make_zone_path(tzdir != nullptr && *tzdir != '\0' ? tzdir : ZONE_DIRECTORY, "/", tz);
     }
     switch (fits ? read_zone_file(zone_path + 1) : ZoneFile::missing) {
     case ZoneFile::sound:
@@ -126,12 +151,31 @@ const char* zone_for_musl(const char* tz) {
     return musl_reads_as_posix(tz) ? tz : UTC;
 }
 
+// The environment when TZ was not in it: musl reads TZ alone of it, and the
+// programs nothing.
+char* tz_alone[] = {tz_entry, nullptr};
+
+void hand_to_musl(char** entry, const char* zone) {
+    const size_t length = strlen(zone);
+    // TZ that it was given, or UTC, so that the check is never bypassed.
+    const char* value = length < sizeof tz_entry - 3 ? zone : UTC;
+    // The value may be the entry's own, as an earlier call left it.
+    memmove(tz_entry + 3, value, strlen(value) + 1);
+    memcpy(tz_entry, "TZ=", 3);
+    if (entry != nullptr) {
+        *entry = tz_entry;
+    } else {
+        environ = tz_alone;
+    }
+}
+
 } // namespace
 
 void set_up_zone() {
-    const char* zone = zone_for_musl(getenv("TZ"));
+    const ZoneVariables variables = read_zone_variables();
+    const char* zone = zone_for_musl(variables.tz, variables.tzdir);
     if (zone != nullptr) {
-        setenv("TZ", zone, 1);
+        hand_to_musl(variables.tz_entry, zone);
     }
-    tzset();
+    // No tzset(): musl's localtime_r reads TZ itself, on every call.
 }

@@ -14,8 +14,9 @@
 #   deb-install DIST_DIR ROOT [ARCH] dpkg -i into a throwaway dpkg root; man -w
 #                                    (ARCH: amd64 unless given)
 #   deb-remove DIST_DIR ROOT         dpkg --purge there leaves no file behind
-#   tarball DIST_DIR [MACHINE]       the static programs against date(1)
-#                                    (MACHINE: x86_64 unless given)
+#   tarball DIST_DIR [MACHINE]       the static programs on faked dates and
+#                                    against date(1) (MACHINE: x86_64 unless
+#                                    given; EMULATOR runs them)
 #   windows DIST_DIR                 the zip's programs in wine's cmd.exe
 #   freedos DIST_DIR                 the FreeDOS package's LSM, and its programs in DOSBox
 #                                    with the package root as C:
@@ -158,13 +159,17 @@ deb_remove() {
 	expect "files left after removal: $left" test -z "$left"
 }
 
+# The static programs on faked dates through qemu-user (EMULATOR), with
+# libfaketime in qemu, and against date(1) on the real clock.
 tarball() {
-	local top=daytest-$version-linux-${1:-x86_64}
+	local top=daytest-$version-linux-${1:-x86_64} group status=0
 	tar -xzf "$dist/$top.tar.gz" -C "$scratch"
 	expect "README.md and LICENSE in $top" test -f "$scratch/$top/README.md" -a -f "$scratch/$top/LICENSE"
 	finish >/dev/null || return
-	bash "$e2e/posix.sh" clock "$scratch/$top/bin"
-	exit
+	for group in dates zones clock; do
+		FAKETIME_IN_EMULATOR=1 bash "$e2e/posix.sh" "$group" "$scratch/$top/bin" || status=1
+	done
+	exit "$status"
 }
 
 windows() {

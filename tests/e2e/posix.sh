@@ -33,6 +33,7 @@ local_time=
 when=
 seconds=
 clock_fails=
+local_zone=
 
 # at 'YYYY-MM-DD hh:mm:ss' ZONE: the local time that the following rows run
 # at, read as wall-clock time in ZONE. libfaketime reads it in the program's
@@ -61,19 +62,29 @@ run_at() {
 	elif [ -n "$clock_fails" ]; then
 		faked=("LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$CLOCK_FAILS_LIBRARY")
 	fi
+	local tz=("TZ=$zone")
+	[ -n "$local_zone" ] && tz=(-u TZ)
 	if [ ${#emulator[@]} -eq 0 ]; then
-		# A faked program that starts another leaves libfaketime's files
-		# in /dev/shm: the namespace keeps them.
-		in_private_shm env TZ="$zone" "${faked[@]}" "$@"
+		isolated env "${tz[@]}" "${faked[@]}" "$@"
 	elif [ ${#faked[@]} -eq 0 ]; then
-		TZ=$zone "${emulator[@]}" "$@"
+		isolated env "${tz[@]}" "${emulator[@]}" "$@"
 	elif [ "${FAKETIME_IN_EMULATOR:-0}" = 1 ]; then
-		in_private_shm env TZ="$zone" "${faked[@]}" "${emulator[@]}" "$@"
+		isolated env "${tz[@]}" "${faked[@]}" "${emulator[@]}" "$@"
 	else
 		# libfaketime goes into the emulated program, not into qemu.
 		local IFS=,
-		TZ=$zone QEMU_SET_ENV="${faked[*]}" "${emulator[@]}" "$@"
+		isolated env "${tz[@]}" QEMU_SET_ENV="${faked[*]}" "${emulator[@]}" "$@"
 	fi
+}
+
+# isolated COMMAND...: COMMAND in a mount namespace of its own (which needs
+# root). Its /dev/shm is a fresh tmpfs, since a faked program that starts
+# another leaves libfaketime's files there; and with local_zone set, that
+# file is bound over /etc/localtime, the zone when TZ is unset.
+isolated() {
+	unshare --mount --propagation private sh -c '
+		mount -t tmpfs daytest-shm /dev/shm &&
+		{ [ -z "$0" ] || mount --bind "$0" /etc/localtime; } && exec "$@"' "$local_zone" "$@"
 }
 
 # row EXPECTED PROGRAM ARGS...: one run, its status and its silence.
@@ -184,6 +195,18 @@ zones() {
 		row 0 dayofmonth 16
 		row 1 dayofweek 0
 	done
+
+	# TZ unset: /etc/localtime, here Tokyo's file, then a damaged one.
+	local_zone=/usr/share/zoneinfo/Asia/Tokyo
+	at '2026-03-16 08:00:00' UTC
+	when="2026-03-16 08:00:00 in /etc/localtime, Tokyo's"
+	row 1 dayofmonth 16
+	local_zone=$here/ff
+	at '2026-03-15 23:30:00' UTC
+	when="2026-03-15 23:30:00 in /etc/localtime, damaged"
+	row 1 dayofmonth 15
+	row 0 dayofmonth 16
+	local_zone=
 	cd - >/dev/null || exit 2
 }
 
