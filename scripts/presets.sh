@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034 # the scripts that source it use both lists
 # The workflow presets of CMakePresets.json, in the order scripts/test runs
 # them; scripts/dist builds the platforms' presets for the release packages.
 # Sourced, not run; the lint preset checks that these are all the presets.

@@ -24,8 +24,8 @@ bool is_header(const uint8_t* p) {
 
 Counts read_counts(const uint8_t* header) {
     const uint8_t* c = header + 20;
-    return Counts{read32(c), read32(c + 4), read32(c + 8), read32(c + 12), read32(c + 16),
-                  read32(c + 20)};
+    return Counts{read32(c),      read32(c + 4),  read32(c + 8),
+                  read32(c + 12), read32(c + 16), read32(c + 20)};
 }
 
 // The size of the data after a header whose transition times take

@@ -18,7 +18,7 @@ constexpr char LOCAL_ZONE[] = "/etc/localtime";
 constexpr char UTC[] = "UTC0";
 
 // A zone file is a few KiB: one larger than this is no zone file.
-constexpr size_t ZONE_FILE_MAX = 256 * 1024;
+constexpr size_t ZONE_FILE_MAX = size_t{256} * 1024;
 uint8_t zone_file[ZONE_FILE_MAX + 1];
 
 // ':', a zone file's path and its NUL, as musl is to be handed it.
@@ -55,7 +55,7 @@ ZoneFile read_zone_file(const char* path) {
 bool musl_reads_as_posix(const char* tz) {
     constexpr size_t NAME_MAX_LENGTH = 6;
     size_t length = 0;
-    const char* after = tz;
+    const char* after = nullptr;
     if (*tz == '<') {
         while (length < NAME_MAX_LENGTH && tz[1 + length] != '>' && tz[1 + length] != '\0') {
             ++length;
@@ -157,11 +157,13 @@ char* tz_alone[] = {tz_entry, nullptr};
 
 void hand_to_musl(char** entry, const char* zone) {
     const size_t length = strlen(zone);
-    // TZ that it was given, or UTC, so that the check is never bypassed.
+    // A POSIX string too long for the entry is UTC, not musl's to look up.
     const char* value = length < sizeof tz_entry - 3 ? zone : UTC;
     // The value may be the entry's own, as an earlier call left it.
     memmove(tz_entry + 3, value, strlen(value) + 1);
-    memcpy(tz_entry, "TZ=", 3);
+    tz_entry[0] = 'T';
+    tz_entry[1] = 'Z';
+    tz_entry[2] = '=';
     if (entry != nullptr) {
         *entry = tz_entry;
     } else {

@@ -97,7 +97,7 @@ void try_damage(const char* zone, const char* what, size_t size, const Answers& 
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    struct stat written{};
+    struct stat written {};
     stat(output, &written);
     const char* fault = nullptr;
     if (WIFSIGNALED(status)) {

@@ -56,8 +56,8 @@ Layout layout(const Bytes& b) {
     return l;
 }
 
-const char* const ZONES[] = {"Asia/Tokyo", "America/New_York", "Europe/Berlin", "UTC",
-                             "Australia/Lord_Howe", "Asia/Kathmandu", "EST5EDT"};
+const char* const ZONES[] = {"Asia/Tokyo",          "America/New_York", "Europe/Berlin", "UTC",
+                             "Australia/Lord_Howe", "Asia/Kathmandu",   "EST5EDT"};
 
 TEST(ZoneFile, TheSystemsZonesAreSound) {
     for (const char* zone : ZONES) {
