@@ -35,12 +35,14 @@ set(CPACK_PACKAGE_VENDOR "the daytest authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "test programs for scripts that run on certain days")
 # The summary is the first line of the package's description; this is the
 # rest.
+# CPack starts each of its lines with the one space that Debian's format
+# asks for.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "dayofmonth and dayofweek each take one number, compare it with today's
- local day of the month (1 to 31) or day of the week (0 Sunday to 6
- Saturday) and answer through the exit status alone: 1 when it is that
- day, 0 otherwise. They print nothing, so they fit cron jobs and shell
- scripts that must act only on certain days.")
+local day of the month (1 to 31) or day of the week (0 Sunday to 6
+Saturday) and answer through the exit status alone: 1 when it is that
+day, 0 otherwise. They print nothing, so they fit cron jobs and shell
+scripts that must act only on certain days.")
 set(CPACK_PACKAGE_CONTACT "${DAYTEST_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DAYTEST_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -7,7 +7,10 @@
 #   elsewhere SOURCE_DIR OTHER_DIR   scripts/dist from a clone of SOURCE_DIR
 #                                    in OTHER_DIR, on a tmpfs of its own
 #                                    (whose directories list their files in
-#                                    another order), into OTHER_DIR/dist
+#                                    another order), under umask 077, into
+#                                    OTHER_DIR/dist
+#   refuses SOURCE_DIR               scripts/dist refuses a directory that
+#                                    holds another file, and leaves it be
 #   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte
 #   files DIST_DIR                   each package holds exactly its files
 #   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
@@ -48,11 +51,24 @@ if [ "$mode" = elsewhere ]; then
 	mkdir -p "$other/tmpfs"
 	unshare --mount --propagation private sh -c '
 		mount -t tmpfs daytest-elsewhere "$1/tmpfs" &&
-		git clone -q "$2" "$1/tmpfs/clone" &&
-		TMPDIR=$1/tmpfs TZ=Pacific/Chatham LC_ALL=C.UTF-8 bash "$1/tmpfs/clone/scripts/dist" "$1/dist"' \
-		sh "$other" "$dist"
+		git clone -q "$2" "$1/tmpfs/clone" && umask 077 &&
+		TMPDIR=$1/tmpfs TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
+			bash "$1/tmpfs/clone/scripts/dist" --no-setup "$1/dist"' sh "$other" "$dist"
 	expect "scripts/dist in a clone on a tmpfs" test $? = 0
 	rmdir "$other/tmpfs"
+	finish
+	exit
+fi
+
+# scripts/dist given a directory with a file of the user's in it.
+if [ "$mode" = refuses ]; then
+	mkdir -p "$scratch/out"
+	echo mine >"$scratch/out/KEEPME"
+	bash "$dist/scripts/dist" --no-setup "$scratch/out" 2>"$scratch/err"
+	expect "scripts/dist took a directory with another file in it" test $? != 0
+	expect "it did not say why: $(cat "$scratch/err")" grep -q 'KEEPME, which is no release file' "$scratch/err"
+	expect "it changed the directory: $(ls "$scratch/out" | tr '\n' ' ')" \
+		test "$(ls -A "$scratch/out")" = KEEPME -a "$(cat "$scratch/out/KEEPME")" = mine
 	finish
 	exit
 fi
@@ -69,8 +85,16 @@ reproducible() {
 	expect "the ten files and SHA256SUMS, not '$files'" test "$files" = \
 		"DAYTEST.IMG SHA256SUMS daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86_64.zip daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
 	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
-	expect "a second build elsewhere gave other bytes: $(diff "$dist/SHA256SUMS" "$1/SHA256SUMS" | tr '\n' ' ')" \
-		cmp -s "$dist/SHA256SUMS" "$1/SHA256SUMS"
+	local name
+	if cmp -s "$dist/SHA256SUMS" "$1/SHA256SUMS"; then
+		pass
+	else
+		# Which files, and where in them: diffoscope takes them apart.
+		for name in $(diff "$dist/SHA256SUMS" "$1/SHA256SUMS" | awk '/^[<>]/ { print $3 }' | sort -u); do
+			fail "a second build elsewhere gave other bytes for $name:"
+			diffoscope --text - "$dist/$name" "$1/$name" 2>&1 | head -n 60
+		done
+	fi
 }
 
 # package_files PACKAGE: the files in a package, not its directories, one a
@@ -150,6 +174,8 @@ deb_install() {
 	page=$(MANPATH=$root/usr/share/man man -w dayofmonth 2>&1)
 	expect "man -w dayofmonth: '$page'" test "$page" = "$root/usr/share/man/man1/dayofmonth.1.gz"
 	expect "Depends from shlibdeps" sh -c "dpkg-deb -f '$deb' Depends | grep -q '^libc6 (>= '"
+	expect "a line of the description that does not begin with exactly one space" \
+		test -z "$(dpkg-deb -f "$deb" Description | tail -n +2 | grep -v '^ [^ ]')"
 }
 
 deb_remove() {

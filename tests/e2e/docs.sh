@@ -55,14 +55,21 @@ run_sh() {
 	# The README's counter-example does the opposite of what it seems to.
 	grep -q 'WRONG' <<<"$line" && ran=$((1 - ran))
 	TZ=$zone PATH="$bin:$dir/stubs:$PATH" in_private_shm \
-		env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$date 08:00:00" sh -c "$line" >"$dir/out" 2>"$dir/err"
+		env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$date 08:00:00" sh ${sh_options:+"$sh_options"} -c "$line" \
+		>"$dir/out" 2>"$dir/err"
 	expect_jobs "$date: $line" "$dir" "$ran"
 }
 
+# Each line that runs a program, under set -e when its block begins so.
+sh_options=
 sh_examples() {
 	local line
 	while IFS= read -r line; do
-		grep -qE '^(if +)?(dayofmonth|dayofweek) ' <<<"$line" || continue
+		case $line in
+		@@) sh_options= ;;
+		'set -e'*) sh_options=-e ;;
+		esac
+		grep -qE '(^|; *)(if +)?(dayofmonth|dayofweek) ' <<<"$line" || continue
 		for_each_date sh "$line" run_sh
 	done < <(documented_examples sh "$source_dir")
 }

@@ -56,6 +56,14 @@ mandoc)
 		printf 'FAIL: mandoc -Tlint:\n%s\n' "$report"
 		exit 1
 	}
+	# The footer names the project and its version.
+	version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+	for page in $pages; do
+		grep -qx "\.Os daytest $version" "$page" || {
+			echo "FAIL: $page: no '.Os daytest $version' (the version of CMakeLists.txt)"
+			exit 1
+		}
+	done
 	;;
 shellcheck)
 	# The scripts are the files that start with a shell's #! line, and the
