@@ -25,10 +25,24 @@ string(TIMESTAMP DAYTEST_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog.in" "${CMAKE_BINARY_DIR}/changelog.Debian"
                @ONLY)
 daytest_gzip("${CMAKE_BINARY_DIR}/changelog.Debian" "${CMAKE_BINARY_DIR}/changelog.Debian.gz")
-install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" "${CMAKE_BINARY_DIR}/changelog.Debian.gz"
-        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME daytest)
+# The upstream changelog, under the name Debian gives it.
+daytest_gzip("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_BINARY_DIR}/changelog.gz")
+# What only the Debian package carries: a component that a plain
+# cmake --install leaves out, and CPack adds to everything else.
+install(
+  FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" "${CMAKE_BINARY_DIR}/changelog.Debian.gz"
+        "${CMAKE_BINARY_DIR}/changelog.gz"
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+  COMPONENT debian
+  EXCLUDE_FROM_ALL)
+install(
+  FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
+  RENAME daytest
+  COMPONENT debian
+  EXCLUDE_FROM_ALL)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/"
+                                 "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 
 set(CPACK_PACKAGE_NAME daytest)
 set(CPACK_PACKAGE_VENDOR "the daytest authors")

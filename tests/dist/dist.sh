@@ -13,6 +13,8 @@
 #                                    holds another file, and leaves it be
 #   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte
 #   files DIST_DIR                   each package holds exactly its files
+#   source DIST_DIR                  the source tarball builds and tests
+#                                    without git
 #   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
 #   deb-install DIST_DIR ROOT [ARCH] dpkg -i into a throwaway dpkg root; man -w
 #                                    (ARCH: amd64 unless given)
@@ -82,8 +84,8 @@ version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
 reproducible() {
 	local files
 	files=$(cd "$dist" && ls | tr '\n' ' ')
-	expect "the ten files and SHA256SUMS, not '$files'" test "$files" = \
-		"DAYTEST.IMG SHA256SUMS daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86_64.zip daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
+	expect "the eleven files and SHA256SUMS, not '$files'" test "$files" = \
+		"DAYTEST.IMG SHA256SUMS daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
 	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
 	local name
 	if cmp -s "$dist/SHA256SUMS" "$1/SHA256SUMS"; then
@@ -113,21 +115,27 @@ files() {
 	local arch machine top want got
 	for arch in amd64 arm64 armhf; do
 		want="usr/bin/dayofmonth usr/bin/dayofweek usr/share/doc/daytest/changelog.Debian.gz
-usr/share/doc/daytest/copyright usr/share/lintian/overrides/daytest
+usr/share/doc/daytest/changelog.gz usr/share/doc/daytest/copyright usr/share/lintian/overrides/daytest
 usr/share/man/man1/dayofmonth.1.gz usr/share/man/man1/dayofweek.1.gz"
 		package_has "daytest_${version}-1_$arch.deb" "$want"
 	done
 	for machine in x86_64 aarch64 armv7; do
 		top=daytest-$version-linux-$machine
-		want="$top/LICENSE $top/README.md $top/bin/dayofmonth $top/bin/dayofweek
-$top/share/doc/daytest/changelog.Debian.gz $top/share/doc/daytest/copyright
+		want="$top/bin/dayofmonth $top/bin/dayofweek $top/share/doc/daytest/CHANGELOG.md
+$top/share/doc/daytest/LICENSE $top/share/doc/daytest/README.md
 $top/share/man/man1/dayofmonth.1.gz $top/share/man/man1/dayofweek.1.gz"
 		package_has "$top.tar.gz" "$want"
 	done
-	package_has "daytest-$version-windows-x86_64.zip" "LICENSE.TXT README.TXT dayofmonth.exe dayofweek.exe"
+	top=daytest-$version-windows-x86_64
+	package_has "$top.zip" "$top/CHANGELOG.TXT $top/LICENSE.TXT $top/README.TXT $top/dayofmonth.exe
+$top/dayofweek.exe"
 	package_has daytest.zip "APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM
-DOC/DAYTEST/LICENSE.TXT DOC/DAYTEST/README.TXT"
-	package_has DAYTEST.IMG "DAYOFMON.COM DAYOFWEE.COM EXAMPLE.BAT LICENSE.TXT README.TXT"
+DOC/DAYTEST/CHANGELOG.TXT DOC/DAYTEST/LICENSE.TXT DOC/DAYTEST/README.TXT SOURCE/DAYTEST/SOURCES.ZIP"
+	package_has DAYTEST.IMG "CHANGELOG.TXT DAYOFMON.COM DAYOFWEE.COM EXAMPLE.BAT LICENSE.TXT README.TXT"
+	# The sources: one top directory, and every file that git has.
+	expect "daytest-$version.tar.gz: not the files of HEAD under one top directory" test \
+		"$(tar -tzf "$dist/daytest-$version.tar.gz" | grep -v '/$' | sort)" = \
+		"$(git -C "$here/../.." ls-tree -r --name-only HEAD | sed "s|^|daytest-$version/|" | sort)"
 }
 
 # package_has PACKAGE 'FILE...': the package holds exactly those files.
@@ -136,6 +144,21 @@ package_has() {
 	want=$(tr ' \n' '\n\n' <<<"$2" | sort | tr '\n' ' ')
 	got=$(package_files "$dist/$1" | tr '\n' ' ')
 	expect "$1 holds '$got', expected '$want'" test "$got" = "$want"
+}
+
+# The source tarball unpacked, with no git around it: the README's first
+# command (but for its setup) builds the programs and passes their tests,
+# and today is today.
+source_tree() {
+	local tree=$scratch/daytest-$version status
+	tar -xzf "$dist/daytest-$version.tar.gz" -C "$scratch"
+	expect "a .git in the source tarball" test ! -e "$tree/.git"
+	(cd "$tree" && GIT_DIR=/nonexistent cmake --workflow --preset release) >"$scratch/workflow.log" 2>&1
+	status=$?
+	expect "cmake --workflow --preset release in the unpacked sources: status $status, $(grep -E 'FAIL|rror' "$scratch/workflow.log" | head -n 5)" \
+		test "$status" = 0
+	"$tree/build/release/bin/dayofmonth" "$(date +%d)"
+	expect "the unpacked sources' dayofmonth on today: status $?" test $? = 1
 }
 
 # dos_text FILE: CRLF on every line, plain ASCII, at most 80 columns.
@@ -152,7 +175,7 @@ texts() {
 	unzip -q "$dist/daytest-$version-windows-x86_64.zip" -d "$scratch/windows"
 	unzip -q "$dist/daytest.zip" -d "$scratch/freedos"
 	mcopy -i "$dist/DAYTEST.IMG" '::*.TXT' '::*.BAT' "$scratch/floppy/"
-	for file in "$scratch"/windows/*.TXT "$scratch"/freedos/APPINFO/* "$scratch"/freedos/DOC/DAYTEST/* \
+	for file in "$scratch"/windows/*/*.TXT "$scratch"/freedos/APPINFO/* "$scratch"/freedos/DOC/DAYTEST/* \
 		"$scratch"/floppy/*; do
 		dos_text "$file"
 	done
@@ -190,7 +213,8 @@ deb_remove() {
 tarball() {
 	local top=daytest-$version-linux-${1:-x86_64} group status=0
 	tar -xzf "$dist/$top.tar.gz" -C "$scratch"
-	expect "README.md and LICENSE in $top" test -f "$scratch/$top/README.md" -a -f "$scratch/$top/LICENSE"
+	expect "README.md and LICENSE in $top/share/doc/daytest" \
+		test -f "$scratch/$top/share/doc/daytest/README.md" -a -f "$scratch/$top/share/doc/daytest/LICENSE"
 	finish >/dev/null || return
 	for group in dates zones clock; do
 		FAKETIME_IN_EMULATOR=1 bash "$e2e/posix.sh" "$group" "$scratch/$top/bin" || status=1
@@ -200,7 +224,7 @@ tarball() {
 
 windows() {
 	unzip -q "$dist/daytest-$version-windows-x86_64.zip" -d "$scratch/zip"
-	bash "$e2e/windows.sh" cases "$scratch/zip" "$here/../.."
+	bash "$e2e/windows.sh" cases "$scratch/zip/daytest-$version-windows-x86_64" "$here/../.."
 	exit
 }
 
@@ -217,9 +241,14 @@ freedos() {
 	done
 	expect "the LSM's version is not $version" grep -qx "Version: *$version" <<<"$lsm"
 	expect "the LSM's platforms" grep -qx 'Platforms: *DOS (386+)' <<<"$lsm"
+	expect "the LSM's licence" grep -qx 'Copying-policy: *ISC License' <<<"$lsm"
+	# FreeDOS lists Description as the one line and Summary as the longer
+	# text, which may go on.
+	expect "the LSM's Description goes on" test "$(sed -n '/^Description:/{n;p}' <<<"$lsm" | cut -c1)" != ' '
+	
 	names=$(unzip -Z1 "$dist/daytest.zip" | tr '\n' ' ')
 	expect "the package's files: $names" test "$names" = \
-		"APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM DOC/DAYTEST/LICENSE.TXT DOC/DAYTEST/README.TXT "
+		"APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM DOC/DAYTEST/CHANGELOG.TXT DOC/DAYTEST/LICENSE.TXT DOC/DAYTEST/README.TXT SOURCE/DAYTEST/SOURCES.ZIP "
 	methods=$(unzip -v "$dist/daytest.zip" | awk '$2 ~ /^[A-Za-z]/ && NR > 3 && $NF ~ /\// { print $2 }' | sort -u | tr '\n' ' ')
 	expect "compression methods other than Deflate: $methods" test "$methods" = "Defl:X "
 	finish >/dev/null || return
@@ -262,6 +291,7 @@ floppy() {
 
 case $mode in
 reproducible | files | texts | tarball | windows | freedos | floppy) "$mode" "${@:3}" ;;
+source) source_tree ;;
 deb-install) deb_install "$3" "${4:-}" ;;
 deb-remove) deb_remove "$3" ;;
 *)

@@ -132,8 +132,7 @@ endif()
 add_test(NAME e2e.posix.install
          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
                  bin/dayofmonth bin/dayofweek share/man/man1/dayofmonth.1.gz
-                 share/man/man1/dayofweek.1.gz share/doc/daytest/copyright
-                 share/doc/daytest/changelog.Debian.gz share/lintian/overrides/daytest)
+                 share/man/man1/dayofweek.1.gz)
 set_tests_properties(e2e.posix.install PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
 
 foreach(group ${groups})
