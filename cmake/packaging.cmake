@@ -41,12 +41,13 @@ install(
   RENAME daytest
   COMPONENT debian
   EXCLUDE_FROM_ALL)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/"
-                                 "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
+# The build tree, for cmake/cpack-components.cmake (CPack passes on its
+# CPACK_ variables alone).
+set(CPACK_DAYTEST_BINARY_DIR "${CMAKE_BINARY_DIR}")
 
 set(CPACK_PACKAGE_NAME daytest)
 set(CPACK_PACKAGE_VENDOR "the daytest authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "test programs for scripts that run on certain days")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Test programs for scripts that run on certain days")
 # The summary is the first line of the package's description; this is the
 # rest.
 # CPack starts each of its lines with the one space that Debian's format
@@ -72,5 +73,49 @@ if(DEFINED DAYTEST_DEB_ARCH)
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+
+# The RPM packages carry the static programs, which need nothing of any RPM
+# distribution's libraries: no Requires, and the licence and documents where
+# those distributions keep them, in a component of the RPM's own.
+install(
+  FILES "${PROJECT_SOURCE_DIR}/LICENSE"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/licenses/daytest"
+  COMPONENT rpm
+  EXCLUDE_FROM_ALL)
+install(
+  FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+  COMPONENT rpm
+  EXCLUDE_FROM_ALL)
+set(CPACK_RPM_PACKAGE_LICENSE ISC)
+set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
+set(CPACK_RPM_PACKAGE_URL "https://example.org/daytest")
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
+# Directories that the distributions own, not this package.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1 /usr/share/licenses)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE armv7hl)
+else()
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/daytest/LICENSE"
+                            "%doc /usr/share/doc/daytest/README.md" "%doc /usr/share/doc/daytest/CHANGELOG.md")
+# The same bytes from the same commit: the build time and every file's time
+# from SOURCE_DATE_EPOCH, a fixed build host, no build-id links, gzip at its
+# best; and no post-install scripts of the build host's (they would strip
+# and recompress what the build made).
+set(CPACK_RPM_SPEC_MORE_DEFINE
+    "%define packager ${DAYTEST_MAINTAINER}
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _buildhost reproducible
+%define _build_id_links none
+%define _binary_payload w9.gzdio
+%define __os_install_post %{nil}")
+# Each generator its components: CPack reads this file once for each.
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/cpack-components.cmake")
 set(CPACK_GENERATOR DEB)
 include(CPack)
