@@ -19,6 +19,8 @@
 #   deb-install DIST_DIR ROOT [ARCH] dpkg -i into a throwaway dpkg root; man -w
 #                                    (ARCH: amd64 unless given)
 #   deb-remove DIST_DIR ROOT         dpkg --purge there leaves no file behind
+#   rpm-install DIST_DIR ROOT ARCH   rpm -i into a throwaway rpm database
+#   rpm-remove DIST_DIR ROOT         rpm -e there leaves no file behind
 #   tarball DIST_DIR [MACHINE]       the static programs on faked dates and
 #                                    against date(1) (MACHINE: x86_64 unless
 #                                    given; EMULATOR runs them)
@@ -84,8 +86,8 @@ version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
 reproducible() {
 	local files
 	files=$(cd "$dist" && ls | tr '\n' ' ')
-	expect "the eleven files and SHA256SUMS, not '$files'" test "$files" = \
-		"DAYTEST.IMG SHA256SUMS daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
+	expect "the fourteen files and SHA256SUMS, not '$files'" test "$files" = \
+		"DAYTEST.IMG SHA256SUMS daytest-$version-1.aarch64.rpm daytest-$version-1.armv7hl.rpm daytest-$version-1.x86_64.rpm daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
 	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
 	local name
 	if cmp -s "$dist/SHA256SUMS" "$1/SHA256SUMS"; then
@@ -107,6 +109,7 @@ package_files() {
 	*.tar.gz) tar -tzvf "$1" | awk '$1 !~ /^d/ { print $6 }' ;;
 	*.zip) unzip -Z1 "$1" | grep -v '/$' ;;
 	*.IMG) mdir -i "$1" -b :: | sed 's|^::/||' ;;
+	*.rpm) rpm -qlvp "$1" | awk '$1 !~ /^d/ { print substr($NF, 2) }' ;;
 	esac | sort
 }
 
@@ -125,6 +128,11 @@ usr/share/man/man1/dayofmonth.1.gz usr/share/man/man1/dayofweek.1.gz"
 $top/share/doc/daytest/LICENSE $top/share/doc/daytest/README.md
 $top/share/man/man1/dayofmonth.1.gz $top/share/man/man1/dayofweek.1.gz"
 		package_has "$top.tar.gz" "$want"
+	done
+	for arch in x86_64 aarch64 armv7hl; do
+		package_has "daytest-$version-1.$arch.rpm" "usr/bin/dayofmonth usr/bin/dayofweek
+usr/share/doc/daytest/CHANGELOG.md usr/share/doc/daytest/README.md
+usr/share/licenses/daytest/LICENSE usr/share/man/man1/dayofmonth.1.gz usr/share/man/man1/dayofweek.1.gz"
 	done
 	top=daytest-$version-windows-x86_64
 	package_has "$top.zip" "$top/CHANGELOG.TXT $top/LICENSE.TXT $top/README.TXT $top/dayofmonth.exe
@@ -199,6 +207,28 @@ deb_install() {
 	expect "Depends from shlibdeps" sh -c "dpkg-deb -f '$deb' Depends | grep -q '^libc6 (>= '"
 	expect "a line of the description that does not begin with exactly one space" \
 		test -z "$(dpkg-deb -f "$deb" Description | tail -n +2 | grep -v '^ [^ ]')"
+}
+
+# rpm_install ROOT ARCH: the RPM installed into a throwaway rpm database
+# under ROOT, with nothing for it to depend on, as on any RPM distribution.
+rpm_install() {
+	local root=$1 arch=$2 package
+	package=$dist/daytest-$version-1.$arch.rpm
+	rm -rf "$root"
+	mkdir -p "$root"
+	expect "the package's architecture" test "$(rpm -qp --qf '%{ARCH}' "$package")" = "$arch"
+	expect "the package requires something: $(rpm -qp --requires "$package" | grep -v '^rpmlib(' | tr '\n' ' ')" \
+		test -z "$(rpm -qp --requires "$package" | grep -v '^rpmlib(')"
+	expect "rpm --initdb" rpm --root "$root" --dbpath /var/lib/rpm --initdb
+	expect "rpm -i" rpm --root "$root" --dbpath /var/lib/rpm --nodeps --ignorearch -i "$package"
+	expect "dayofmonth and dayofweek in /usr/bin" test -x "$root/usr/bin/dayofmonth" -a -x "$root/usr/bin/dayofweek"
+}
+
+rpm_remove() {
+	local root=$1 left
+	expect "rpm -e" rpm --root "$root" --dbpath /var/lib/rpm -e daytest
+	left=$(cd "$root" && find . ! -type d ! -path './var/lib/rpm/*' | tr '\n' ' ')
+	expect "files left after removal: $left" test -z "$left"
 }
 
 deb_remove() {
@@ -294,6 +324,8 @@ reproducible | files | texts | tarball | windows | freedos | floppy) "$mode" "${
 source) source_tree ;;
 deb-install) deb_install "$3" "${4:-}" ;;
 deb-remove) deb_remove "$3" ;;
+rpm-install) rpm_install "$3" "$4" ;;
+rpm-remove) rpm_remove "$3" ;;
 *)
 	echo "FAIL: unknown mode $mode"
 	exit 2
