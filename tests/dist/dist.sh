@@ -64,13 +64,18 @@ if [ "$mode" = elsewhere ]; then
 	exit
 fi
 
-# scripts/dist given a directory with a file of the user's in it.
+# scripts/dist given a directory with a file of the user's in it, from a
+# clone with a change that is not committed.
 if [ "$mode" = refuses ]; then
 	mkdir -p "$scratch/out"
 	echo mine >"$scratch/out/KEEPME"
-	bash "$dist/scripts/dist" --no-setup "$scratch/out" 2>"$scratch/err"
+	git clone -q "$dist" "$scratch/clone"
+	echo changed >>"$scratch/clone/README.md"
+	bash "$scratch/clone/scripts/dist" --no-setup "$scratch/out" 2>"$scratch/err"
 	expect "scripts/dist took a directory with another file in it" test $? != 0
 	expect "it did not say why: $(cat "$scratch/err")" grep -q 'KEEPME, which is no release file' "$scratch/err"
+	expect "it did not say that uncommitted changes are left out: $(cat "$scratch/err")" \
+		grep -q 'uncommitted changes are left out' "$scratch/err"
 	expect "it changed the directory: $(ls "$scratch/out" | tr '\n' ' ')" \
 		test "$(ls -A "$scratch/out")" = KEEPME -a "$(cat "$scratch/out/KEEPME")" = mine
 	finish
@@ -89,6 +94,11 @@ reproducible() {
 	expect "the fourteen files and SHA256SUMS, not '$files'" test "$files" = \
 		"DAYTEST.IMG SHA256SUMS daytest-$version-1.aarch64.rpm daytest-$version-1.armv7hl.rpm daytest-$version-1.x86_64.rpm daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
 	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
+	# A user who downloaded one file checks it as the README says.
+	mkdir -p "$scratch/one"
+	cp "$dist/SHA256SUMS" "$dist/daytest.zip" "$scratch/one/"
+	expect "sha256sum -c --ignore-missing with one file" \
+		sh -c "cd '$scratch/one' && sha256sum --quiet -c --ignore-missing SHA256SUMS"
 	local name
 	if cmp -s "$dist/SHA256SUMS" "$1/SHA256SUMS"; then
 		pass
@@ -303,6 +313,12 @@ floppy() {
 	for file in DAYOFMON DAYOFWEE EXAMPLE README LICENSE; do
 		expect "$file on the image" grep -q "^$file " <<<"$listing"
 	done
+	# README.TXT fits one 25-line screen or says how to page it, and says
+	# that the disk does not boot.
+	mcopy -i "$dist/DAYTEST.IMG" ::README.TXT "$scratch/README.TXT"
+	expect "README.TXT: over 25 lines and no TYPE README.TXT | MORE" \
+		sh -c "[ \$(wc -l <'$scratch/README.TXT') -le 25 ] || grep -q 'TYPE README.TXT | MORE' '$scratch/README.TXT'"
+	expect "README.TXT: not a word that the disk is no boot disk" grep -q 'not a boot disk' "$scratch/README.TXT"
 	mcopy -i "$dist/DAYTEST.IMG" ::EXAMPLE.BAT "$scratch/EXAMPLE.BAT"
 	mapfile -t echoes < <(tr -d '\r' <"$scratch/EXAMPLE.BAT" | sed -n 's/^ECHO //p')
 	other=${echoes[0]} first=${echoes[1]}
