@@ -1,8 +1,13 @@
-# Windows console programs, cross-built with mingw-w64 (64-bit).
+# Windows console programs, cross-built with mingw-w64: for x86-64 by
+# itself, for 32-bit x86 from windows-x86.cmake, which names the processor
+# first.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+if(NOT DEFINED DAYTEST_WINDOWS_PROCESSOR)
+  set(DAYTEST_WINDOWS_PROCESSOR x86_64)
+endif()
+set(CMAKE_SYSTEM_PROCESSOR ${DAYTEST_WINDOWS_PROCESSOR})
 
-set(triple x86_64-w64-mingw32)
+set(triple ${DAYTEST_WINDOWS_PROCESSOR}-w64-mingw32)
 find_program(CMAKE_CXX_COMPILER NAMES ${triple}-g++-posix ${triple}-g++ REQUIRED)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})

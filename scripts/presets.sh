@@ -5,6 +5,6 @@
 
 # Each platform's programs.
 platforms=(release release-static release-arm64 release-static-arm64 release-armhf
-	release-static-armhf dos windows)
+	release-static-armhf dos windows windows-x86)
 # The quality gates over them.
 gates=(sanitize fuzz lint dist)

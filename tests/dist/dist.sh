@@ -24,7 +24,9 @@
 #   tarball DIST_DIR [MACHINE]       the static programs on faked dates and
 #                                    against date(1) (MACHINE: x86_64 unless
 #                                    given; EMULATOR runs them)
-#   windows DIST_DIR                 the zip's programs in wine's cmd.exe
+#   windows DIST_DIR [MACHINE]       the zip's programs in wine's cmd.exe
+#                                    (MACHINE: x86_64 unless given; x86 in
+#                                    the i386 root, WINE of wine32/)
 #   freedos DIST_DIR                 the FreeDOS package's LSM, and its programs in DOSBox
 #                                    with the package root as C:
 #   floppy DIST_DIR                  the image in DOSBox, its example batch file
@@ -91,8 +93,8 @@ version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
 reproducible() {
 	local files
 	files=$(cd "$dist" && ls | tr '\n' ' ')
-	expect "the fourteen files and SHA256SUMS, not '$files'" test "$files" = \
-		"DAYTEST.IMG SHA256SUMS daytest-$version-1.aarch64.rpm daytest-$version-1.armv7hl.rpm daytest-$version-1.x86_64.rpm daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
+	expect "the fifteen files and SHA256SUMS, not '$files'" test "$files" = \
+		"DAYTEST.IMG SHA256SUMS daytest-$version-1.aarch64.rpm daytest-$version-1.armv7hl.rpm daytest-$version-1.x86_64.rpm daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86.zip daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
 	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
 	# A user who downloaded one file checks it as the README says.
 	mkdir -p "$scratch/one"
@@ -144,9 +146,10 @@ $top/share/man/man1/dayofmonth.1.gz $top/share/man/man1/dayofweek.1.gz"
 usr/share/doc/daytest/CHANGELOG.md usr/share/doc/daytest/README.md
 usr/share/licenses/daytest/LICENSE usr/share/man/man1/dayofmonth.1.gz usr/share/man/man1/dayofweek.1.gz"
 	done
-	top=daytest-$version-windows-x86_64
-	package_has "$top.zip" "$top/CHANGELOG.TXT $top/LICENSE.TXT $top/README.TXT $top/dayofmonth.exe
+	for top in daytest-$version-windows-x86_64 daytest-$version-windows-x86; do
+		package_has "$top.zip" "$top/CHANGELOG.TXT $top/LICENSE.TXT $top/README.TXT $top/dayofmonth.exe
 $top/dayofweek.exe"
+	done
 	package_has daytest.zip "APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM
 DOC/DAYTEST/CHANGELOG.TXT DOC/DAYTEST/LICENSE.TXT DOC/DAYTEST/README.TXT SOURCE/DAYTEST/SOURCES.ZIP"
 	package_has DAYTEST.IMG "CHANGELOG.TXT DAYOFMON.COM DAYOFWEE.COM EXAMPLE.BAT LICENSE.TXT README.TXT"
@@ -191,6 +194,7 @@ texts() {
 	local file
 	mkdir -p "$scratch/windows" "$scratch/freedos" "$scratch/floppy"
 	unzip -q "$dist/daytest-$version-windows-x86_64.zip" -d "$scratch/windows"
+	unzip -q "$dist/daytest-$version-windows-x86.zip" -d "$scratch/windows"
 	unzip -q "$dist/daytest.zip" -d "$scratch/freedos"
 	mcopy -i "$dist/DAYTEST.IMG" '::*.TXT' '::*.BAT' "$scratch/floppy/"
 	for file in "$scratch"/windows/*/*.TXT "$scratch"/freedos/APPINFO/* "$scratch"/freedos/DOC/DAYTEST/* \
@@ -262,9 +266,11 @@ tarball() {
 	exit "$status"
 }
 
+# windows DIST_DIR [x86_64|x86]: the zip's programs in cmd.exe (WINE).
 windows() {
-	unzip -q "$dist/daytest-$version-windows-x86_64.zip" -d "$scratch/zip"
-	bash "$e2e/windows.sh" cases "$scratch/zip/daytest-$version-windows-x86_64" "$here/../.."
+	local top=daytest-$version-windows-${1:-x86_64}
+	unzip -q "$dist/$top.zip" -d "$scratch/zip"
+	bash "$e2e/windows.sh" cases "$scratch/zip/$top" "$here/../.."
 	exit
 }
 

@@ -1,17 +1,27 @@
-# The Windows programs in wine's cmd.exe, under a faked clock.
-find_program(WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
-find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
-include(faketime-host.cmake)
-
+# The Windows programs in wine's cmd.exe, under a faked clock: the x86-64
+# ones in the host's wine64, the 32-bit ones in an i386 root of their own
+# (wine32-root.sh, wine32.sh), which the other tests never see.
 # wine keeps its server's socket under TMPDIR: in the build tree, not /tmp.
 file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/tmp")
-set(wine_environment
-    "WINE=${WINE}" "WINESERVER=${WINESERVER}" "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix"
-    "TMPDIR=${CMAKE_CURRENT_BINARY_DIR}/tmp" "FAKETIME_MT_LIBRARY=${FAKETIME_MT_LIBRARY}")
+set(wine_environment "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix"
+                     "TMPDIR=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  include(wine32.cmake)
+  list(APPEND wine_environment ${wine32_environment})
+else()
+  find_program(WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
+  find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
+  include(faketime-host.cmake)
+  list(APPEND wine_environment "WINE=${WINE}" "WINESERVER=${WINESERVER}"
+       "FAKETIME_MT_LIBRARY=${FAKETIME_MT_LIBRARY}")
+endif()
 
 add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/wine-prefix.sh")
 set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT
                                                    "${wine_environment}")
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_REQUIRED i386-root)
+endif()
 
 # cases: the case tables; host: started from the host; docs: the README's
 # and the manual pages' batch examples.
@@ -42,9 +52,15 @@ add_custom_command(
   COMMAND "${CMAKE_CXX_COMPILER}" -O2 -o needs_libraries.exe "${fixtures}/needs_libraries.cpp"
   DEPENDS "${fixtures}/needs_libraries.cpp"
   VERBATIM)
+# 32-bit x86 names C functions with a leading underscore.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  set(entry _entry)
+else()
+  set(entry entry)
+endif()
 add_custom_command(
   OUTPUT no_imports.exe
-  COMMAND "${CMAKE_CXX_COMPILER}" -O2 -nostdlib -Wl,-e,entry -o no_imports.exe
+  COMMAND "${CMAKE_CXX_COMPILER}" -O2 -nostdlib -Wl,-e,${entry} -o no_imports.exe
           "${fixtures}/no_imports.cpp"
   DEPENDS "${fixtures}/no_imports.cpp"
   VERBATIM)
