@@ -19,34 +19,41 @@ constexpr char UTC[] = "UTC0";
 
 // A zone file is a few KiB: one larger than this is no zone file.
 constexpr size_t ZONE_FILE_MAX = size_t{256} * 1024;
-uint8_t zone_file[ZONE_FILE_MAX + 1];
+// "TZ=", ':', a zone file's path and its NUL.
+constexpr size_t ENTRY_MAX = 3 + 1 + PATH_MAX + 1;
 
-// ':', a zone file's path and its NUL, as musl is to be handed it.
-char zone_path[1 + PATH_MAX + 1];
-
-// TZ's entry as musl is to read it, in static storage: setenv would bring
-// in the allocator, which costs more than all the rest. Zeroed storage, not
-// a "TZ=" in the image, which would add its 4 KiB to every program file.
-char tz_entry[3 + sizeof zone_path];
+// TZ's entry as musl is to read it, and after it the zone file while it is
+// checked, in one static area: most zone files then share the entry's page,
+// and the first touch of each page of static storage costs more than all
+// the checking. Static storage, not setenv, which would bring in the
+// allocator; zeroed, not a "TZ=" in the image, which would add its pages to
+// every program file.
+char storage[ENTRY_MAX + ZONE_FILE_MAX + 1];
+char* const tz_entry = storage;
+// The entry's value, where a zone file's path is made: ':' and the path.
+char* const zone_path = storage + 3;
 
 enum class ZoneFile { missing, sound, damaged };
 
+// Reads the file at PATH into the storage after the entry made so far.
 ZoneFile read_zone_file(const char* path) {
     const int file = open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         return ZoneFile::missing;
     }
+    const size_t start = 3 + strlen(zone_path) + 1;
+    auto* const bytes = reinterpret_cast<uint8_t*>(storage + start);
+    const size_t capacity = sizeof storage - start;
     size_t size = 0;
     ssize_t got = 0;
-    while (size < sizeof zone_file &&
-           (got = read(file, zone_file + size, sizeof zone_file - size)) > 0) {
+    while (size < capacity && (got = read(file, bytes + size, capacity - size)) > 0) {
         size += static_cast<size_t>(got);
     }
     close(file);
     if (got < 0 || size > ZONE_FILE_MAX) {
         return ZoneFile::damaged;
     }
-    return zone_file_is_sound(zone_file, size) ? ZoneFile::sound : ZoneFile::damaged;
+    return zone_file_is_sound(bytes, size) ? ZoneFile::sound : ZoneFile::damaged;
 }
 
 // Whether musl takes TZ for a POSIX string, as it decides it: a name of up
@@ -156,11 +163,12 @@ const char* zone_for_musl(const char* tz, const char* tzdir) {
 char* tz_alone[] = {tz_entry, nullptr};
 
 void hand_to_musl(char** entry, const char* zone) {
-    const size_t length = strlen(zone);
-    // A POSIX string too long for the entry is UTC, not musl's to look up.
-    const char* value = length < sizeof tz_entry - 3 ? zone : UTC;
-    // The value may be the entry's own, as an earlier call left it.
-    memmove(tz_entry + 3, value, strlen(value) + 1);
+    if (zone != zone_path) {
+        // A POSIX string too long for the entry is UTC, not musl's to look
+        // up.
+        const char* value = strlen(zone) < ENTRY_MAX - 3 ? zone : UTC;
+        memcpy(zone_path, value, strlen(value) + 1);
+    }
     tz_entry[0] = 'T';
     tz_entry[1] = 'Z';
     tz_entry[2] = '=';
@@ -175,6 +183,10 @@ void hand_to_musl(char** entry, const char* zone) {
 
 void set_up_zone() {
     const ZoneVariables variables = read_zone_variables();
+    // TZ as an earlier call left it: musl has it already.
+    if (variables.tz_entry != nullptr && *variables.tz_entry == tz_entry) {
+        return;
+    }
     const char* zone = zone_for_musl(variables.tz, variables.tzdir);
     if (zone != nullptr) {
         hand_to_musl(variables.tz_entry, zone);
