@@ -12,8 +12,8 @@
 // musl reads of one, each in range: the two headers of a file of version 2
 // or later and their counts against the file's size, every transition's
 // type, every type's abbreviation, and the footer line after the data with
-// its TZ string, as far as musl's parser trusts it. A file of version 1 alone fails: musl would
-// take it for a later one and read past its end.
+// its TZ string, as far as musl's parser trusts it. A file of version 1
+// alone fails: musl would take it for a later one and read past its end.
 bool zone_file_is_sound(const uint8_t* bytes, size_t size);
 
 #endif

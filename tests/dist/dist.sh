@@ -127,7 +127,7 @@ package_files() {
 
 # Every package's files, no more and no fewer.
 files() {
-	local arch machine top want got
+	local arch machine top want
 	for arch in amd64 arm64 armhf; do
 		want="usr/bin/dayofmonth usr/bin/dayofweek usr/share/doc/daytest/changelog.Debian.gz
 usr/share/doc/daytest/changelog.gz usr/share/doc/daytest/copyright usr/share/lintian/overrides/daytest

@@ -54,7 +54,7 @@ run_sh() {
 	make_stubs "$dir" "$line"
 	# The README's counter-example does the opposite of what it seems to.
 	grep -q 'WRONG' <<<"$line" && ran=$((1 - ran))
-	TZ=$zone PATH="$bin:$dir/stubs:$PATH" in_private_shm \
+	TZ=$zone PATH="$bin:$dir/stubs:$PATH" isolated \
 		env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$date 08:00:00" sh ${sh_options:+"$sh_options"} -c "$line" \
 		>"$dir/out" 2>"$dir/err"
 	expect_jobs "$date: $line" "$dir" "$ran"

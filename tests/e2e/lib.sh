@@ -123,15 +123,22 @@ split_line() {
 running_clock_at() {
 	local date=$1 zone=$2
 	shift 2
-	TZ=$zone in_private_shm timeout 120 env LD_PRELOAD="$FAKETIME_MT_LIBRARY" FAKETIME="@$date" "$@"
+	TZ=$zone isolated timeout 120 env LD_PRELOAD="$FAKETIME_MT_LIBRARY" FAKETIME="@$date" "$@"
 }
 
-# in_private_shm COMMAND...: runs COMMAND in a mount namespace of its own
-# (which needs root) whose /dev/shm is a fresh tmpfs. libfaketime leaves a
-# semaphore and a shared memory object there for every faked process that
-# starts another; they go with the namespace, and the host's /dev/shm stays
-# as it was.
-in_private_shm() {
-	unshare --mount --propagation private sh -c 'mount -t tmpfs daytest-shm /dev/shm && exec "$@"' \
-		sh "$@"
+# isolated [--localtime FILE] COMMAND...: runs COMMAND in a mount namespace
+# of its own (which needs root) whose /dev/shm is a fresh tmpfs: libfaketime
+# leaves a semaphore and a shared memory object there for every faked
+# process that starts another, and they go with the namespace, leaving the
+# host's /dev/shm as it was. With --localtime, FILE is bound over
+# /etc/localtime there, the zone when TZ is unset.
+isolated() {
+	local localtime=
+	if [ "${1:-}" = --localtime ]; then
+		localtime=$2
+		shift 2
+	fi
+	unshare --mount --propagation private sh -c '
+		mount -t tmpfs daytest-shm /dev/shm &&
+		{ [ -z "$0" ] || mount --bind "$0" /etc/localtime; } && exec "$@"' "$localtime" "$@"
 }

@@ -17,11 +17,7 @@ if(DAYTEST_LIBC STREQUAL "musl")
     set(largest 65536)
   endif()
   set(groups dates input zones clock)
-  find_file(
-    FAKETIME_HOST_LIBRARY libfaketime.so.1
-    PATHS /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/faketime
-    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED
-    DOC "the host's libfaketime, preloaded into qemu-user")
+  include(faketime-host.cmake)
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(DAYTEST_QEMU_PROGRAM qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
     set(e2e_emulator "${DAYTEST_QEMU_PROGRAM}")

@@ -62,29 +62,20 @@ run_at() {
 	elif [ -n "$clock_fails" ]; then
 		faked=("LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$CLOCK_FAILS_LIBRARY")
 	fi
-	local tz=("TZ=$zone")
-	[ -n "$local_zone" ] && tz=(-u TZ)
+	# With local_zone set, TZ is unset and that file is /etc/localtime.
+	local tz=("TZ=$zone") isolation=()
+	[ -n "$local_zone" ] && tz=(-u TZ) isolation=(--localtime "$local_zone")
 	if [ ${#emulator[@]} -eq 0 ]; then
-		isolated env "${tz[@]}" "${faked[@]}" "$@"
+		isolated "${isolation[@]}" env "${tz[@]}" "${faked[@]}" "$@"
 	elif [ ${#faked[@]} -eq 0 ]; then
-		isolated env "${tz[@]}" "${emulator[@]}" "$@"
+		isolated "${isolation[@]}" env "${tz[@]}" "${emulator[@]}" "$@"
 	elif [ "${FAKETIME_IN_EMULATOR:-0}" = 1 ]; then
-		isolated env "${tz[@]}" "${faked[@]}" "${emulator[@]}" "$@"
+		isolated "${isolation[@]}" env "${tz[@]}" "${faked[@]}" "${emulator[@]}" "$@"
 	else
 		# libfaketime goes into the emulated program, not into qemu.
 		local IFS=,
-		isolated env "${tz[@]}" QEMU_SET_ENV="${faked[*]}" "${emulator[@]}" "$@"
+		isolated "${isolation[@]}" env "${tz[@]}" QEMU_SET_ENV="${faked[*]}" "${emulator[@]}" "$@"
 	fi
-}
-
-# isolated COMMAND...: COMMAND in a mount namespace of its own (which needs
-# root). Its /dev/shm is a fresh tmpfs, since a faked program that starts
-# another leaves libfaketime's files there; and with local_zone set, that
-# file is bound over /etc/localtime, the zone when TZ is unset.
-isolated() {
-	unshare --mount --propagation private sh -c '
-		mount -t tmpfs daytest-shm /dev/shm &&
-		{ [ -z "$0" ] || mount --bind "$0" /etc/localtime; } && exec "$@"' "$local_zone" "$@"
 }
 
 # row EXPECTED PROGRAM ARGS...: one run, its status and its silence.
@@ -112,7 +103,7 @@ dates() {
 
 # read32 FILE OFFSET: the big-endian 32-bit number there.
 read32() {
-	local bytes
+	local bytes a b c d
 	bytes=$(od -A n -t u1 -j "$2" -N 4 "$1")
 	read -r a b c d <<<"$bytes"
 	echo $(((a << 24) | (b << 16) | (c << 8) | d))

@@ -17,11 +17,8 @@ else()
 endif()
 
 add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/wine-prefix.sh")
-set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT
-                                                   "${wine_environment}")
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
-  set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_REQUIRED i386-root)
-endif()
+set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED
+                                                   "${wine32_fixture}" ENVIRONMENT "${wine_environment}")
 
 # cases: the case tables; host: started from the host; docs: the README's
 # and the manual pages' batch examples.

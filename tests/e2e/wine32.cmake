@@ -1,8 +1,8 @@
 # The i386 root for the 32-bit Windows programs, shared by the presets that
 # run them (windows-x86, dist) and kept between runs under the source tree's
 # build/ (about 860 MB), and the wine32 environment of the tests:
-# wine32_environment. A test that needs the root requires the fixture
-# i386-root.
+# wine32_environment. A test that needs the root requires the fixture that
+# wine32_fixture names.
 find_program(MMDEBSTRAP mmdebstrap REQUIRED)
 find_program(HOST_CXX NAMES g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(I386_ROOT "${PROJECT_SOURCE_DIR}/build/i386-root")
@@ -24,8 +24,7 @@ set(wine32_environment
     "WINE=${wine32}/wine" "WINESERVER=${wine32}/wineserver" "FAKETIME_MT_LIBRARY="
     "I386_ROOT=${I386_ROOT}" "WINE32_BIND=${CMAKE_BINARY_DIR}" "WINE32_BRIDGE=${bridge}")
 
-if(NOT TEST e2e.windows.root)
-  add_test(NAME e2e.windows.root COMMAND bash "${PROJECT_SOURCE_DIR}/tests/e2e/wine32-root.sh"
-                                         "${I386_ROOT}")
-  set_tests_properties(e2e.windows.root PROPERTIES FIXTURES_SETUP i386-root)
-endif()
+set(wine32_fixture i386-root)
+add_test(NAME e2e.windows.root COMMAND bash "${PROJECT_SOURCE_DIR}/tests/e2e/wine32-root.sh"
+                                       "${I386_ROOT}")
+set_tests_properties(e2e.windows.root PROPERTIES FIXTURES_SETUP ${wine32_fixture})

@@ -17,7 +17,9 @@
 set -u
 case ${0##*/} in
 wine) program=/usr/lib/wine/wine ;;
-wineserver) program=/usr/lib/wine/wineserver32 ;;
+# Each call of wine has a server of its own, which ends with it (below):
+# there is none left for wineserver -k or -w to reach.
+wineserver) exit 0 ;;
 *)
 	echo "usage: wine32/wine ARGS... or wine32/wineserver ARGS..." >&2
 	exit 2
@@ -29,15 +31,12 @@ if [ -n "${FAKETIME:-}" ]; then
 	faked=("LD_PRELOAD=$WINE32_BRIDGE:/usr/lib/i386-linux-gnu/faketime/libfaketimeMT.so.1"
 		"BRIDGE_START_SECONDS=$start")
 fi
-# Inside, for wine: the server starts first, persisting no longer than its
-# last client, and the call ends once the server has: it writes the
-# registry as it ends, and the end of the PID namespace would kill it first.
-# A server of its own is all that a call of wineserver (-k, -w) could reach,
-# and there is none: it has nothing to do.
+# Inside: the server starts first, persisting no longer than its last
+# client, and the call ends once the server has: it writes the registry as
+# it ends, and the end of the PID namespace would kill it first.
 # shellcheck disable=SC2016 # expanded by the shell inside
 inside='cd "$1" || exit 2
 shift
-case $1 in */wineserver32) exit 0 ;; esac
 /usr/lib/wine/wineserver32 -p0
 "$@"
 status=$?
