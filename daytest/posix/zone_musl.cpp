@@ -23,12 +23,28 @@ constexpr size_t ZONE_FILE_MAX = size_t{256} * 1024;
 constexpr size_t ENTRY_MAX = 3 + 1 + PATH_MAX + 1;
 
 // TZ's entry as musl is to read it, and after it the zone file while it is
-// checked, in one static area: most zone files then share the entry's page,
-// and the first touch of each page of static storage costs more than all
-// the checking. Static storage, not setenv, which would bring in the
-// allocator; zeroed, not a "TZ=" in the image, which would add its pages to
-// every program file.
-char storage[ENTRY_MAX + ZONE_FILE_MAX + 1];
+// checked, in one static area: the first touch of each page of static
+// storage costs more than all the checking. Static storage, not setenv,
+// which would bring in the allocator; zeroed, not a "TZ=" in the image,
+// which would add its pages to every program file.
+//
+// A common symbol, which the linker puts after every other zeroed variable,
+// the C library's among them: these then keep to the one page that the
+// kernel clears at start-up, which the entry and most zone files share with
+// them. C++ has no common variables, so the assembler makes it.
+#define ZONE_STORAGE_SIZE 270336 // 264 KiB
+#define STRING_OF(x) #x
+#define STRING(x) STRING_OF(x)
+static_assert(ZONE_STORAGE_SIZE >= ENTRY_MAX + ZONE_FILE_MAX + 1);
+
+} // namespace
+
+extern "C" char daytest_zone_storage[ZONE_STORAGE_SIZE];
+asm(".comm daytest_zone_storage, " STRING(ZONE_STORAGE_SIZE) ", 32");
+
+namespace {
+
+char* const storage = daytest_zone_storage;
 char* const tz_entry = storage;
 // The entry's value, where a zone file's path is made: ':' and the path.
 char* const zone_path = storage + 3;
@@ -37,22 +53,23 @@ enum class ZoneFile { missing, sound, damaged };
 
 // Reads the file at PATH into the storage after the entry made so far.
 ZoneFile read_zone_file(const char* path) {
-    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    // No O_CLOEXEC: the programs start nothing, and musl spends a second
+    // system call on it.
+    const int file = open(path, O_RDONLY);
     if (file < 0) {
         return ZoneFile::missing;
     }
     const size_t start = 3 + strlen(zone_path) + 1;
     auto* const bytes = reinterpret_cast<uint8_t*>(storage + start);
-    const size_t capacity = sizeof storage - start;
-    size_t size = 0;
-    ssize_t got = 0;
-    while (size < capacity && (got = read(file, bytes + size, capacity - size)) > 0) {
-        size += static_cast<size_t>(got);
-    }
+    const size_t capacity = sizeof daytest_zone_storage - start;
+    // One read: a regular file gives all it holds at once, and anything
+    // that gives less fails the check as a file cut short.
+    const ssize_t got = read(file, bytes, capacity);
     close(file);
-    if (got < 0 || size > ZONE_FILE_MAX) {
+    if (got < 0 || static_cast<size_t>(got) > ZONE_FILE_MAX) {
         return ZoneFile::damaged;
     }
+    const size_t size = static_cast<size_t>(got);
     return zone_file_is_sound(bytes, size) ? ZoneFile::sound : ZoneFile::damaged;
 }
 
@@ -80,6 +97,14 @@ bool musl_reads_as_posix(const char* tz) {
     }
     const bool offset = *after == '+' || *after == '-' || (*after >= '0' && *after <= '9');
     return offset || (length == 3 && (strncmp(tz, "UTC", 3) == 0 || strncmp(tz, "GMT", 3) == 0));
+}
+
+// Whether musl, handed NAME as it is, maps NAME's file under the zone
+// directory, the first place it looks: a name that it does not take for a
+// POSIX string, that has no '.' (with one, musl maps it from the working
+// directory or not at all) and that is no longer than a file name.
+bool musl_finds_as_named(const char* name) {
+    return strchr(name, '.') == nullptr && strlen(name) <= NAME_MAX && !musl_reads_as_posix(name);
 }
 
 // zone_path := ':' DIRECTORY SEPARATOR NAME, a path that musl maps as it
@@ -129,6 +154,7 @@ ZoneVariables read_zone_variables() {
 // leading : dropped; then a zone file (an absolute path as it is, anything
 // else under TZDIR or the zone directory), and a POSIX string only when no
 // such file exists. A file that cannot be read or fails the check is UTC.
+// Null: musl is to read TZ as it stands.
 const char* zone_for_musl(const char* tz, const char* tzdir) {
     if (tz == nullptr) {
         return read_zone_file(LOCAL_ZONE) == ZoneFile::sound ? nullptr : UTC;
@@ -140,6 +166,7 @@ const char* zone_for_musl(const char* tz, const char* tzdir) {
         return UTC;
     }
     bool fits = false;
+    const bool under_zone_directory = *tz != '/' && (tzdir == nullptr || *tzdir == '\0');
     if (*tz == '/') {
         fits = make_zone_path(tz, "", "");
     } else {
@@ -147,7 +174,10 @@ const char* zone_for_musl(const char* tz, const char* tzdir) {
     }
     switch (fits ? read_zone_file(zone_path + 1) : ZoneFile::missing) {
     case ZoneFile::sound:
-        return zone_path;
+        // TZ as it stands where musl maps this file from it: from 32 bytes
+        // on, which most paths reach, musl copies TZ into the heap, and the
+        // allocator's start-up costs more than the checking.
+        return under_zone_directory && musl_finds_as_named(tz) ? nullptr : zone_path;
     case ZoneFile::damaged:
         return UTC;
     case ZoneFile::missing:

@@ -156,8 +156,8 @@ zones() {
 	done
 
 	# Tokyo's Monday morning, the 16th, is still Sunday the 15th in UTC.
-	for zone in Asia/Tokyo ./Asia/Tokyo :Asia/Tokyo /usr/share/zoneinfo/Asia/Tokyo \
-		:/usr/share/zoneinfo/Asia/Tokyo; do
+	for zone in Asia/Tokyo ./Asia/Tokyo :Asia/Tokyo Asia/../Asia/Tokyo \
+		/usr/share/zoneinfo/Asia/Tokyo :/usr/share/zoneinfo/Asia/Tokyo; do
 		at '2026-03-16 08:00:00' "$zone"
 		row 1 dayofmonth 16
 		row 1 dayofweek 1
