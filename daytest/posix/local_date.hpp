@@ -16,4 +16,8 @@ LocalDate local_date_at(time_t instant);
 // zone_musl.cpp).
 void set_up_zone();
 
+// Reads CLOCK_REALTIME; false if there is no such clock. One file per C
+// library, as the zone (clock_glibc.cpp, clock_musl.cpp).
+bool read_clock(timespec& now);
+
 #endif
