@@ -26,6 +26,7 @@ trap 'rm -rf "$work"' EXIT
 printf 'int main(void) { return 0; }\n' >"$work/empty.c"
 cc -O2 -static -o "$work/empty-glibc" "$work/empty.c"
 musl-gcc -O2 -static -o "$work/empty-musl" "$work/empty.c"
+cp "$work/empty-musl" "$work/empty-musl-copy"
 
 day=$(date +%-d)
 names=(
@@ -36,6 +37,7 @@ names=(
 	"release-static dayofmonth"
 	"sh idiom with date"
 	"date +%d"
+	"the same empty musl program"
 )
 commands=(
 	"/bin/true"
@@ -45,23 +47,31 @@ commands=(
 	"build/release-static/bin/dayofmonth $day"
 	"sh -c '[ \"\$(date +%-d)\" -eq $day ]'"
 	"date +%d"
+	"$work/empty-musl-copy"
 )
 
-# Exec timings drift with whatever else the machine does, so the runs are
-# spread over rounds, each of which times every command in turn, and the
-# median is taken over all of a command's runs. -i: a match is status 1,
-# which hyperfine would take for a failure.
-rounds=20
+# Exec timings drift with whatever else the machine does, and a command
+# runs slower after a heavy one (sh, date) than after a light one. So the
+# runs are spread over many short rounds, each of which times every command
+# in a new random order, and the median is taken over all of a command's
+# runs. The last line times a copy of the empty musl program, to show how
+# far apart the same program comes out. -i: a match is status 1, which
+# hyperfine would take for a failure.
+rounds=$((runs >= 10 ? runs / 10 : 1))
 for round in $(seq "$rounds"); do
-	hyperfine -N -i --warmup 10 --runs $((runs / rounds)) --style none \
-		--export-json "$work/wall-$round.json" "${commands[@]}" >/dev/null 2>&1
+	order=()
+	for i in $(shuf -e "${!commands[@]}"); do
+		order+=(-n "$i" "${commands[$i]}")
+	done
+	hyperfine -N -i --warmup 3 --runs $((runs / rounds)) --style none \
+		--export-json "$work/wall-$round.json" "${order[@]}" >/dev/null 2>&1
 done
 mapfile -t medians < <(python3 - "$work"/wall-*.json <<'PY'
 import json, statistics, sys
 times = {}
 for path in sys.argv[1:]:
-    for i, result in enumerate(json.load(open(path))["results"]):
-        times.setdefault(i, []).extend(result["times"])
+    for result in json.load(open(path))["results"]:
+        times.setdefault(int(result["command"]), []).extend(result["times"])
 for i in sorted(times):
     print(f"{statistics.median(times[i]) * 1e6:.1f}")
 PY
@@ -87,9 +97,10 @@ for i in "${!names[@]}"; do
 	4) against="vs empty musl: $(ratio "${medians[4]}" "${medians[3]}"), $(ratio "${counts[4]}" "${counts[3]}")" ;;
 	5) against="vs release-static: $(ratio "${medians[5]}" "${medians[4]}"), $(ratio "${counts[5]}" "${counts[4]}")" ;;
 	6) against="vs release: $(ratio "${medians[6]}" "${medians[1]}"), $(ratio "${counts[6]}" "${counts[1]}")" ;;
+	7) against="vs empty musl: $(ratio "${medians[7]}" "${medians[3]}"), the timing's noise" ;;
 	*) against= ;;
 	esac
-	printf '%-28s %10s us %14s   %s\n' "${names[$i]}" "${medians[$i]}" "${counts[$i]}" "$against"
+	printf '%-28s %10s us %14s%s\n' "${names[$i]}" "${medians[$i]}" "${counts[$i]}" "${against:+   $against}"
 done
 
 # The static program reads the zone file, which costs more with rules than
