@@ -1,7 +1,8 @@
 // musl reads TZ its own way: EST5EDT as a POSIX string where the zone file
 // of that name exists, TZDIR not at all, and a zone file without checking
 // it. This reads TZ as glibc does, checks the zone file it names, and hands
-// musl the file by its path, or UTC, or the POSIX string.
+// musl the file by its path (or by TZ as it stands, where that names the
+// same file to musl), or UTC, or the POSIX string.
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -22,6 +23,8 @@ constexpr size_t ZONE_FILE_MAX = size_t{256} * 1024;
 // "TZ=", ':', a zone file's path and its NUL.
 constexpr size_t ENTRY_MAX = 3 + 1 + PATH_MAX + 1;
 
+} // namespace
+
 // TZ's entry as musl is to read it, and after it the zone file while it is
 // checked, in one static area: the first touch of each page of static
 // storage costs more than all the checking. Static storage, not setenv,
@@ -36,9 +39,6 @@ constexpr size_t ENTRY_MAX = 3 + 1 + PATH_MAX + 1;
 #define STRING_OF(x) #x
 #define STRING(x) STRING_OF(x)
 static_assert(ZONE_STORAGE_SIZE >= ENTRY_MAX + ZONE_FILE_MAX + 1);
-
-} // namespace
-
 extern "C" char daytest_zone_storage[ZONE_STORAGE_SIZE];
 asm(".comm daytest_zone_storage, " STRING(ZONE_STORAGE_SIZE) ", 32");
 
