@@ -44,10 +44,9 @@ asm(".comm daytest_zone_storage, " STRING(ZONE_STORAGE_SIZE) ", 32");
 
 namespace {
 
-char* const storage = daytest_zone_storage;
-char* const tz_entry = storage;
+char* const tz_entry = daytest_zone_storage;
 // The entry's value, where a zone file's path is made: ':' and the path.
-char* const zone_path = storage + 3;
+char* const zone_path = tz_entry + 3;
 
 enum class ZoneFile { missing, sound, damaged };
 
@@ -60,7 +59,7 @@ ZoneFile read_zone_file(const char* path) {
         return ZoneFile::missing;
     }
     const size_t start = 3 + strlen(zone_path) + 1;
-    auto* const bytes = reinterpret_cast<uint8_t*>(storage + start);
+    auto* const bytes = reinterpret_cast<uint8_t*>(tz_entry + start);
     const size_t capacity = sizeof daytest_zone_storage - start;
     // One read: a regular file gives all it holds at once, and anything
     // that gives less fails the check as a file cut short.
@@ -165,19 +164,15 @@ const char* zone_for_musl(const char* tz, const char* tzdir) {
     if (*tz == '\0') {
         return UTC;
     }
-    bool fits = false;
-    const bool under_zone_directory = *tz != '/' && (tzdir == nullptr || *tzdir == '\0');
-    if (*tz == '/') {
-        fits = make_zone_path(tz, "", "");
-    } else {
-        fits = make_zone_path(tzdir != nullptr && *tzdir != '\0' ? tzdir : ZONE_DIRECTORY, "/", tz);
-    }
+    const bool has_tzdir = tzdir != nullptr && *tzdir != '\0';
+    const bool fits = *tz == '/' ? make_zone_path(tz, "", "")
+                                 : make_zone_path(has_tzdir ? tzdir : ZONE_DIRECTORY, "/", tz);
     switch (fits ? read_zone_file(zone_path + 1) : ZoneFile::missing) {
     case ZoneFile::sound:
         // TZ as it stands where musl maps this file from it: from 32 bytes
         // on, which most paths reach, musl copies TZ into the heap, and the
         // allocator's start-up costs more than the checking.
-        return under_zone_directory && musl_finds_as_named(tz) ? nullptr : zone_path;
+        return *tz != '/' && !has_tzdir && musl_finds_as_named(tz) ? nullptr : zone_path;
     case ZoneFile::damaged:
         return UTC;
     case ZoneFile::missing:

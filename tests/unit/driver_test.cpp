@@ -45,6 +45,12 @@ struct Case {
     int expected;
 };
 
+void expect_case(const Case& c) {
+    EXPECT_EQ(run_on(c.today, c.field, c.arguments), c.expected)
+        << "day " << c.today.day_of_month << ", weekday " << c.today.day_of_week << ", argument \""
+        << c.arguments.vector()[1] << '"';
+}
+
 TEST(RunDayTest, ComparesTheLow16BitsWithTheField) {
     const Case cases[] = {
         {FRIDAY_15TH, DayField::day_of_month, {"15"}, EXIT_MATCH},
@@ -77,10 +83,8 @@ TEST(RunDayTest, ComparesTheLow16BitsWithTheField) {
         {{31, 3}, DayField::day_of_month, {"31"}, EXIT_MATCH},
         {{31, 3}, DayField::day_of_month, {"32"}, EXIT_NO_MATCH},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(run_on(c.today, c.field, c.arguments), c.expected)
-            << "day " << c.today.day_of_month << ", weekday " << c.today.day_of_week
-            << ", argument \"" << c.arguments.vector()[1] << '"';
+    for (const Case& c : cases) {
+        expect_case(c);
     }
 }
 
@@ -112,13 +116,18 @@ TEST(RunDayTest, NoDateMatchesNothing) {
 // A date source gone wrong, with a field outside its calendar range, must
 // not match the argument that equals it.
 TEST(RunDayTest, AFieldOutOfRangeMatchesNothing) {
-    EXPECT_EQ(run_on({32, 5}, DayField::day_of_month, {"32"}), EXIT_NO_MATCH);
-    EXPECT_EQ(run_on({0, 5}, DayField::day_of_month, {"0"}), EXIT_NO_MATCH);
-    EXPECT_EQ(run_on({15, 7}, DayField::day_of_week, {"7"}), EXIT_NO_MATCH);
-    EXPECT_EQ(run_on({15, -1}, DayField::day_of_week, {"-1"}), EXIT_NO_MATCH);
-    // The other field's range does not matter.
-    EXPECT_EQ(run_on({32, 5}, DayField::day_of_week, {"5"}), EXIT_MATCH);
-    EXPECT_EQ(run_on({15, 7}, DayField::day_of_month, {"15"}), EXIT_MATCH);
+    const Case cases[] = {
+        {{32, 5}, DayField::day_of_month, {"32"}, EXIT_NO_MATCH},
+        {{0, 5}, DayField::day_of_month, {"0"}, EXIT_NO_MATCH},
+        {{15, 7}, DayField::day_of_week, {"7"}, EXIT_NO_MATCH},
+        {{15, -1}, DayField::day_of_week, {"-1"}, EXIT_NO_MATCH},
+        // The other field's range does not matter.
+        {{32, 5}, DayField::day_of_week, {"5"}, EXIT_MATCH},
+        {{15, 7}, DayField::day_of_month, {"15"}, EXIT_MATCH},
+    };
+    for (const Case& c : cases) {
+        expect_case(c);
+    }
 }
 
 TEST(RunDayTest, ReadsTheClockOnceWhateverTheArguments) {

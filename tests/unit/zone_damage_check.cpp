@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "local_date.hpp"
+#include "zone_layout.hpp"
 
 namespace {
 
@@ -121,10 +122,6 @@ void try_damage(const char* zone, const char* what, size_t size, const Answers& 
     }
 }
 
-uint32_t read32(const unsigned char* p) {
-    return uint32_t{p[0]} << 24U | uint32_t{p[1]} << 16U | uint32_t{p[2]} << 8U | p[3];
-}
-
 // A small generator of pseudo-random numbers, seeded, so that every run
 // damages the same bytes.
 uint32_t random_state = 20261222;
@@ -154,9 +151,9 @@ void damage_zone(const char* zone) {
     }
 
     // Each byte of both headers' counts made 0, 0xFF, one more and one less.
-    const size_t v1 = read32(original + 20) + read32(original + 24) + read32(original + 28) * 8 +
-                      read32(original + 32) * 5 + read32(original + 36) * 6 + read32(original + 40);
-    const size_t headers[] = {0, 44 + v1};
+    const ZoneLayout layout = zone_layout(original);
+    const size_t second = layout.second_header;
+    const size_t headers[] = {0, second};
     for (const size_t header : headers) {
         for (size_t at = header + 20; at < header + 44 && at < size; ++at) {
             const unsigned char values[] = {0, 0xFF, static_cast<unsigned char>(original[at] + 1),
@@ -173,12 +170,11 @@ void damage_zone(const char* zone) {
     // Transition types and abbreviation indices out of range, one at a
     // time, and a few bytes of the data changed at random after the first
     // header: the magic, the version, and the footer's newlines.
-    const size_t second = 44 + v1;
-    const uint32_t times = read32(original + second + 32);
-    const uint32_t types = read32(original + second + 36);
-    const uint32_t chars = read32(original + second + 40);
-    const size_t index = second + 44 + size_t{times} * 8;
-    const size_t type_records = index + times;
+    const uint32_t times = layout.time_count;
+    const uint32_t types = layout.type_count;
+    const uint32_t chars = layout.char_count;
+    const size_t index = layout.type_of_transition;
+    const size_t type_records = layout.types;
     for (uint32_t i = 0; i < times; i += 1 + times / 16) {
         memcpy(damaged, original, size);
         damaged[index + i] = static_cast<unsigned char>(types + next_random() % (256 - types));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zone_file.hpp"
+#include "zone_layout.hpp"
 
 namespace {
 
@@ -22,38 +23,6 @@ bool sound(const Bytes& bytes) {
     // past the end.
     const Bytes copy(bytes);
     return zone_file_is_sound(copy.data(), copy.size());
-}
-
-uint32_t read32(const Bytes& b, size_t at) {
-    return uint32_t{b[at]} << 24U | uint32_t{b[at + 1]} << 16U | uint32_t{b[at + 2]} << 8U |
-           b[at + 3];
-}
-
-// Where the parts of a file of version 2 or later begin.
-struct Layout {
-    size_t second_header;
-    size_t times;
-    size_t type_of_transition;
-    size_t types;
-    size_t data_end;
-    uint32_t time_count;
-    uint32_t type_count;
-};
-
-Layout layout(const Bytes& b) {
-    const size_t v1 = read32(b, 20) + read32(b, 24) + read32(b, 28) * 8 + read32(b, 32) * 5 +
-                      read32(b, 36) * 6 + read32(b, 40);
-    Layout l{};
-    l.second_header = 44 + v1;
-    const size_t h = l.second_header;
-    l.time_count = read32(b, h + 32);
-    l.type_count = read32(b, h + 36);
-    l.times = h + 44;
-    l.type_of_transition = l.times + size_t{l.time_count} * 8;
-    l.types = l.type_of_transition + l.time_count;
-    l.data_end = l.types + size_t{l.type_count} * 6 + read32(b, h + 40) + read32(b, h + 28) * 12 +
-                 read32(b, h + 24) + read32(b, h + 20);
-    return l;
 }
 
 const char* const ZONES[] = {"Asia/Tokyo",          "America/New_York", "Europe/Berlin", "UTC",
@@ -80,7 +49,7 @@ TEST(ZoneFile, EveryCutFails) {
 
 TEST(ZoneFile, HeadersAndCounts) {
     const Bytes tokyo = read_zone("Asia/Tokyo");
-    const Layout l = layout(tokyo);
+    const ZoneLayout l = zone_layout(tokyo.data());
     struct Case {
         const char* what;
         size_t at;
@@ -114,7 +83,7 @@ TEST(ZoneFile, HeadersAndCounts) {
 
 TEST(ZoneFile, IndicesInRange) {
     const Bytes berlin = read_zone("Europe/Berlin");
-    const Layout l = layout(berlin);
+    const ZoneLayout l = zone_layout(berlin.data());
     ASSERT_GT(l.time_count, 0U);
     Bytes bytes = berlin;
     bytes[l.type_of_transition + l.time_count - 1] = static_cast<uint8_t>(l.type_count);
@@ -122,11 +91,10 @@ TEST(ZoneFile, IndicesInRange) {
     bytes[l.type_of_transition + l.time_count - 1] = static_cast<uint8_t>(l.type_count - 1);
     EXPECT_TRUE(sound(bytes)) << "the last type";
 
-    const uint32_t chars = read32(berlin, l.second_header + 40);
     bytes = berlin;
-    bytes[l.types + 5] = static_cast<uint8_t>(chars);
+    bytes[l.types + 5] = static_cast<uint8_t>(l.char_count);
     EXPECT_FALSE(sound(bytes)) << "an abbreviation one past the characters";
-    bytes[l.types + 5] = static_cast<uint8_t>(chars - 1);
+    bytes[l.types + 5] = static_cast<uint8_t>(l.char_count - 1);
     EXPECT_TRUE(sound(bytes)) << "the last character";
 }
 
@@ -134,7 +102,7 @@ TEST(ZoneFile, IndicesInRange) {
 // the one before it, and trusts what it finds there.
 TEST(ZoneFile, TheFooterLine) {
     const Bytes tokyo = read_zone("Asia/Tokyo");
-    const size_t end = layout(tokyo).data_end;
+    const size_t end = zone_layout(tokyo.data()).data_end;
     ASSERT_EQ(tokyo[end], '\n');
     const Bytes data(tokyo.begin(), tokyo.begin() + static_cast<long>(end));
     const auto with_footer = [&data](const std::string& footer) {
