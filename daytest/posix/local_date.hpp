@@ -7,17 +7,15 @@
 
 #include "daytest.hpp"
 
-// The local date at the given instant under the current TZ rules, or
-// NO_LOCAL_DATE when the C library cannot convert it.
+// The local date at the given instant under TZ as it is now, or
+// NO_LOCAL_DATE where it cannot be told. One file for each way of
+// converting, chosen by the build: the C library's own (local_date_libc.cpp)
+// or our zone readers (local_date_zones.cpp).
 LocalDate local_date_at(time_t instant);
 
-// Sets up the C library's zone from TZ, read as glibc and date(1) read it:
-// one file per C library, chosen by the build (zone_glibc.cpp,
-// zone_musl.cpp).
-void set_up_zone();
-
-// Reads CLOCK_REALTIME; false if there is no such clock. One file per C
-// library, as the zone (clock_glibc.cpp, clock_musl.cpp).
+// Reads CLOCK_REALTIME; false if there is no such clock. One file for each
+// way, as the conversion: through the C library (clock_libc.cpp) or its
+// system call (clock_syscall.cpp).
 bool read_clock(timespec& now);
 
 #endif

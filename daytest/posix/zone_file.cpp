@@ -1,78 +1,75 @@
-#include "zone_file.hpp"
+// Zone files as RFC 8536 lays them out: a header and a block of data with
+// 32-bit times, then, from version 2 on, a second header and block with
+// 64-bit times and a footer line holding a TZ string. What the GNU C library
+// rejects is rejected here too; so is what it reads without a sound answer
+// (transitions out of order, a footer it would read only in part).
+#include "zone.hpp"
 
 namespace {
 
 constexpr size_t HEADER_SIZE = 44;
 
+uint32_t read32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24U | uint32_t{p[1]} << 16U | uint32_t{p[2]} << 8U | p[3];
+}
+
+int64_t read_time(const uint8_t* p, uint8_t size) {
+    if (size == 4) {
+        return static_cast<int32_t>(read32(p));
+    }
+    return static_cast<int64_t>(uint64_t{read32(p)} << 32U | read32(p + 4));
+}
+
 // A header's counts, in the order of the file.
 struct Counts {
-    uint64_t is_ut;
-    uint64_t is_std;
-    uint64_t leaps;
-    uint64_t times;
-    uint64_t types;
-    uint64_t chars;
+    uint32_t is_ut;
+    uint32_t is_std;
+    uint32_t leaps;
+    uint32_t times;
+    uint32_t types;
+    uint32_t chars;
 };
 
-uint64_t read32(const uint8_t* p) {
-    return uint64_t{p[0]} << 24U | uint64_t{p[1]} << 16U | uint64_t{p[2]} << 8U | p[3];
+bool read_header(const uint8_t* p, Counts& c) {
+    if (p[0] != 'T' || p[1] != 'Z' || p[2] != 'i' || p[3] != 'f') {
+        return false;
+    }
+    const uint8_t* n = p + 20;
+    c = Counts{read32(n),      read32(n + 4),  read32(n + 8),
+               read32(n + 12), read32(n + 16), read32(n + 20)};
+    return c.is_std <= c.types && c.is_ut <= c.types;
 }
 
-bool is_header(const uint8_t* p) {
-    return p[0] == 'T' && p[1] == 'Z' && p[2] == 'i' && p[3] == 'f';
-}
-
-Counts read_counts(const uint8_t* header) {
-    const uint8_t* c = header + 20;
-    return Counts{read32(c),      read32(c + 4),  read32(c + 8),
-                  read32(c + 12), read32(c + 16), read32(c + 20)};
-}
-
-// The size of the data after a header whose transition times take
-// TIME_SIZE bytes each (4 in the version 1 block, 8 in the 64-bit one) and
-// whose leap second records take 4 more. The counts are 32-bit, so the sum
+// The bytes of the data after a header. The counts are 32-bit, so the sum
 // cannot overflow 64 bits.
 uint64_t data_size(const Counts& c, uint64_t time_size) {
-    return c.times * (time_size + 1) + c.types * 6 + c.chars + c.leaps * (time_size + 4) +
-           c.is_std + c.is_ut;
+    return uint64_t{c.times} * (time_size + 1) + uint64_t{c.types} * 6 + c.chars +
+           uint64_t{c.leaps} * (time_size + 4) + c.is_std + c.is_ut;
 }
 
-bool is_digit(uint8_t c) {
-    return c >= '0' && c <= '9';
-}
-
-// Steps over one or more digits at line[at], if there are any.
-bool skip_digits(const uint8_t* line, size_t length, size_t& at) {
-    const size_t start = at;
-    while (at < length && is_digit(line[at])) {
-        ++at;
+// Every index within its table, every daylight flag 0 or 1, the transitions
+// and the leap seconds in strictly ascending order.
+bool is_consistent(const ZoneFile& f, uint32_t chars) {
+    if (f.type_count == 0) {
+        return false;
     }
-    return at > start;
-}
-
-// The footer's TZ string, as far as musl's parser trusts it: a quoted name
-// (<...>) is read six bytes at a time whatever it holds, and a rule of the
-// form Mm.w.d has its two dots stepped over unseen. Anything else stops its
-// parser within the line.
-bool footer_is_sound(const uint8_t* line, size_t length) {
-    for (size_t at = 0; at < length; ++at) {
-        if (line[at] == '<') {
-            size_t close = at + 1;
-            while (close < length && close <= at + 7 && line[close] != '>') {
-                ++close;
-            }
-            if (close == length || line[close] != '>') {
-                return false;
-            }
-            at = close;
-        } else if (line[at] == ',' && at + 1 < length && line[at + 1] == 'M') {
-            size_t rule = at + 2;
-            if (!skip_digits(line, length, rule) || rule == length || line[rule++] != '.' ||
-                !skip_digits(line, length, rule) || rule == length || line[rule++] != '.' ||
-                !skip_digits(line, length, rule)) {
-                return false;
-            }
-            at = rule - 1;
+    for (uint32_t i = 0; i < f.time_count; ++i) {
+        if (f.type_of[i] >= f.type_count ||
+            (i > 0 && read_time(f.times + (i - 1) * f.time_size, f.time_size) >=
+                          read_time(f.times + i * f.time_size, f.time_size))) {
+            return false;
+        }
+    }
+    for (uint32_t i = 0; i < f.type_count; ++i) {
+        if (f.types[i * 6 + 4] > 1 || f.types[i * 6 + 5] > chars) {
+            return false;
+        }
+    }
+    const uint32_t leap_size = f.time_size + 4U;
+    for (uint32_t i = 1; i < f.leap_count; ++i) {
+        if (read_time(f.leaps + (i - 1) * leap_size, f.time_size) >=
+            read_time(f.leaps + i * leap_size, f.time_size)) {
+            return false;
         }
     }
     return true;
@@ -80,45 +77,59 @@ bool footer_is_sound(const uint8_t* line, size_t length) {
 
 } // namespace
 
-bool zone_file_is_sound(const uint8_t* bytes, size_t size) {
-    if (size < HEADER_SIZE || !is_header(bytes) || bytes[4] < '2' || bytes[4] > '4') {
+bool read_zone_file(const uint8_t* bytes, size_t size, ZoneFile& f) {
+    Counts c{};
+    if (size < HEADER_SIZE || !read_header(bytes, c)) {
         return false;
     }
-    // musl skips the version 1 block by its header's counts and reads the
-    // 64-bit block alone.
-    const uint64_t second = HEADER_SIZE + data_size(read_counts(bytes), 4);
-    if (second + HEADER_SIZE > size || !is_header(bytes + static_cast<size_t>(second))) {
-        return false;
+    uint64_t at = HEADER_SIZE;
+    uint8_t time_size = 4;
+    // From version 2 on, the 64-bit block alone, after the 32-bit one.
+    if (bytes[4] != '\0') {
+        at += data_size(c, 4);
+        if (at + HEADER_SIZE > size || !read_header(bytes + at, c)) {
+            return false;
+        }
+        at += HEADER_SIZE;
+        time_size = 8;
     }
-    const Counts c = read_counts(bytes + static_cast<size_t>(second));
-    const uint64_t data = second + HEADER_SIZE;
-    const uint64_t end = data + data_size(c, 8);
-    if (end > size || c.types == 0 || c.chars == 0) {
+    const uint64_t end = at + data_size(c, time_size);
+    if (end > size) {
         return false;
     }
     // Within the file now, so every offset fits a size_t.
-    const uint8_t* type_of_transition = bytes + static_cast<size_t>(data + c.times * 8);
-    for (size_t i = 0; i < static_cast<size_t>(c.times); ++i) {
-        if (type_of_transition[i] >= c.types) {
-            return false;
-        }
-    }
-    const uint8_t* types = type_of_transition + static_cast<size_t>(c.times);
-    for (size_t i = 0; i < static_cast<size_t>(c.types); ++i) {
-        if (types[i * 6 + 5] >= c.chars) {
-            return false;
-        }
-    }
-    // The TZ string for the times after the last transition, on a line of
-    // its own after the data. musl finds it by looking back from the file's
-    // last byte, a newline, for the newline before it. Without it musl makes
-    // up rules from the types, which give neither the zone's date nor UTC's.
-    if (end + 1 >= size || bytes[static_cast<size_t>(end)] != '\n' || bytes[size - 1] != '\n') {
+    const uint8_t* p = bytes + at;
+    f = ZoneFile{};
+    f.time_size = time_size;
+    f.time_count = c.times;
+    f.type_count = c.types;
+    f.leap_count = c.leaps;
+    f.std_count = c.is_std;
+    f.ut_count = c.is_ut;
+    f.times = p;
+    f.type_of = f.times + size_t{c.times} * time_size;
+    f.types = f.type_of + c.times;
+    f.leaps = f.types + size_t{c.types} * 6 + c.chars;
+    f.is_std = f.leaps + size_t{c.leaps} * (time_size + 4U);
+    f.is_ut = f.is_std + c.is_std;
+    if (!is_consistent(f, c.chars)) {
         return false;
     }
-    size_t line = size - 1;
-    while (bytes[line - 1] != '\n') {
-        --line;
+    if (time_size == 4) {
+        return true;
     }
-    return footer_is_sound(bytes + line, size - 1 - line);
+    // The footer: a newline, a TZ string, a newline, and nothing after. An
+    // empty string leaves the last transition's type in force.
+    const size_t footer = static_cast<size_t>(end);
+    if (size - footer < 2 || bytes[footer] != '\n' || bytes[size - 1] != '\n') {
+        return false;
+    }
+    const char* text = reinterpret_cast<const char*>(bytes + footer + 1);
+    const size_t length = size - footer - 2;
+    if (length == 0) {
+        return true;
+    }
+    f.has_footer = true;
+    // A footer's string names its rules: posixrules is for TZ alone.
+    return read_posix_zone(text, length, f.footer) && !f.footer.needs_rules;
 }

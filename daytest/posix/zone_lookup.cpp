@@ -1,0 +1,133 @@
+// What TZ names, in the order of the GNU C library and date(1): unset,
+// /etc/localtime; empty, the zone file Universal (UTC); a leading ':'
+// dropped; then a zone file, an absolute path as it stands and any other
+// name under TZDIR or /usr/share/zoneinfo; where that cannot be read, the
+// value as a POSIX string; where that fails too, UTC. TZ and TZDIR are each
+// read once, their first entries, as getenv finds them.
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "zone.hpp"
+
+namespace {
+
+constexpr char LOCAL_ZONE[] = "/etc/localtime";
+constexpr char ZONE_DIRECTORY[] = "/usr/share/zoneinfo";
+// The rules for a TZ string with a daylight name and none of its own.
+constexpr char RULES_FILE[] = "posixrules";
+
+// A zone file is a few KiB: a larger one is no zone file. One byte more, so
+// that one read tells.
+constexpr size_t ZONE_FILE_MAX = size_t{256} * 1024;
+uint8_t zone_bytes[ZONE_FILE_MAX + 1];
+char zone_path[PATH_MAX];
+
+// Opens PATH once and reads it once, whole, into memory: never mapped, so
+// that a file rewritten meanwhile can only read as sound or as damaged.
+bool read_file(const char* path, ZoneFile& file) {
+    // No O_CLOEXEC: the programs start nothing, and musl spends a second
+    // system call on it.
+    const int descriptor = open(path, O_RDONLY); // NOLINT(android-cloexec-open)
+    if (descriptor < 0) {
+        return false;
+    }
+    // A regular file gives all it holds at once; anything that gives less
+    // is read as a file cut short.
+    const ssize_t got = read(descriptor, zone_bytes, sizeof zone_bytes);
+    close(descriptor);
+    return got >= 0 && static_cast<size_t>(got) <= ZONE_FILE_MAX &&
+           read_zone_file(zone_bytes, static_cast<size_t>(got), file);
+}
+
+// NAME's path under the zone directory; null if it is longer than a path
+// can be, which no open could find.
+const char* path_under(const char* directory, const char* name) {
+    const size_t directory_length = strlen(directory);
+    const size_t name_length = strlen(name);
+    if (directory_length + 1 + name_length >= sizeof zone_path) {
+        return nullptr;
+    }
+    memcpy(zone_path, directory, directory_length);
+    zone_path[directory_length] = '/';
+    memcpy(zone_path + directory_length + 1, name, name_length + 1);
+    return zone_path;
+}
+
+// The offsets that the file's last transitions of each kind switch to.
+void read_file_offsets(Zone& zone) {
+    const ZoneFile& f = zone.file;
+    const auto offset = [&f](uint32_t type) {
+        const uint8_t* p = f.types + size_t{type} * 6;
+        return static_cast<int32_t>(uint32_t{p[0]} << 24U | uint32_t{p[1]} << 16U |
+                                    uint32_t{p[2]} << 8U | p[3]);
+    };
+    bool standard_found = false;
+    bool daylight_found = false;
+    zone.file_standard_offset = f.time_count == 0 ? offset(0) : 0;
+    for (uint32_t i = f.time_count; i > 0 && !(standard_found && daylight_found); --i) {
+        const uint32_t type = f.type_of[i - 1];
+        const bool daylight = f.types[size_t{type} * 6 + 4] != 0;
+        if (!daylight && !standard_found) {
+            standard_found = true;
+            zone.file_standard_offset = offset(type);
+        } else if (daylight && !daylight_found) {
+            daylight_found = true;
+            zone.file_daylight_offset = offset(type);
+        }
+    }
+    if (!daylight_found) {
+        zone.file_daylight_offset = zone.file_standard_offset;
+    }
+}
+
+// A string with a daylight name and no rules: the switches of the
+// posixrules file, or where there is none, the United States' since 2007.
+void find_rules(Zone& zone, const char* directory) {
+    const char* path = path_under(directory, RULES_FILE);
+    if (path != nullptr && read_file(path, zone.file) && zone.file.type_count >= 2) {
+        zone.kind = Zone::Kind::file_rules;
+        read_file_offsets(zone);
+        return;
+    }
+    zone.posix.start = ZoneRule{ZoneRule::Kind::month_week, 3, 2, 0, 0, 2 * 3600};
+    zone.posix.end = ZoneRule{ZoneRule::Kind::month_week, 11, 1, 0, 0, 2 * 3600};
+}
+
+} // namespace
+
+Zone look_up_zone() {
+    Zone zone{};
+    zone.kind = Zone::Kind::utc;
+    const char* tz = getenv("TZ");
+    if (tz == nullptr) {
+        if (read_file(LOCAL_ZONE, zone.file)) {
+            zone.kind = Zone::Kind::file;
+        }
+        return zone;
+    }
+    if (*tz == '\0') {
+        tz = "Universal";
+    } else if (*tz == ':') {
+        ++tz;
+    }
+    if (*tz == '\0') {
+        return zone;
+    }
+    const char* tzdir = getenv("TZDIR");
+    const char* directory = tzdir != nullptr && *tzdir != '\0' ? tzdir : ZONE_DIRECTORY;
+    const char* path = *tz == '/' ? tz : path_under(directory, tz);
+    if (path != nullptr && read_file(path, zone.file)) {
+        zone.kind = Zone::Kind::file;
+        return zone;
+    }
+    if (read_posix_zone(tz, strlen(tz), zone.posix)) {
+        zone.kind = Zone::Kind::posix;
+        if (zone.posix.needs_rules) {
+            find_rules(zone, directory);
+        }
+    }
+    return zone;
+}

@@ -1,0 +1,425 @@
+// Our zone readers against the GNU C library's localtime_r, on the same TZ:
+// every file under the zone directory, and TZ strings of every form. Each
+// instant is compared whole: date, weekday, time of day and offset.
+#include <gtest/gtest.h>
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "glibc_time.hpp"
+
+namespace {
+
+constexpr int64_t DAY = 86400;
+constexpr int64_t YEAR_1900 = -2208988800;
+constexpr int64_t YEAR_1970 = 0;
+constexpr int64_t YEAR_2101 = 4133980800;
+// A week and an hour and seven seconds: every time of day and weekday comes
+// round.
+constexpr int64_t STEP = 7 * DAY + 3607;
+
+struct Differences {
+    int compared = 0;
+    int differing = 0;
+    std::string first;
+};
+
+void compare(const Zone& zone, int64_t instant, Differences& d) {
+    ++d.compared;
+    const Reading theirs = glibc_reading(instant);
+    const Reading ours = our_reading(zone, instant);
+    if (same_reading(theirs, ours)) {
+        return;
+    }
+    if (d.differing++ == 0) {
+        d.first = "at " + std::to_string(instant) + ": glibc " + std::to_string(theirs.day) +
+                  "th, " + std::to_string(theirs.second_of_day) + " s, offset " +
+                  std::to_string(theirs.offset) + "; ours " + std::to_string(ours.day) + "th, " +
+                  std::to_string(ours.second_of_day) + " s, offset " + std::to_string(ours.offset);
+    }
+}
+
+// An instant and a second either side of it, and of the local midnights
+// before and after it.
+void compare_around(const Zone& zone, int64_t instant, Differences& d) {
+    const Reading local = glibc_reading(instant);
+    const int64_t midnight = instant - (local.valid ? local.second_of_day : 0);
+    for (const int64_t at : {instant, midnight, midnight + DAY}) {
+        for (int64_t delta = -1; delta <= 1; ++delta) {
+            compare(zone, at + delta, d);
+        }
+    }
+}
+
+// From FROM to TO in steps, and around every change of glibc's offset that
+// the steps pass over, found by halving the step; around every one of
+// EXTRA too (a file's transitions and leap seconds, which may come closer
+// together than a step).
+Differences compare_range(const Zone& zone, int64_t from, int64_t to,
+                          const std::vector<int64_t>& extra = {}) {
+    Differences d;
+    int64_t previous = from;
+    int64_t previous_offset = glibc_reading(from).offset;
+    for (int64_t at = from; at < to; at += STEP) {
+        compare(zone, at, d);
+        const int64_t offset = glibc_reading(at).offset;
+        if (offset != previous_offset) {
+            int64_t low = previous;
+            int64_t high = at;
+            while (high - low > 1) {
+                const int64_t middle = low + (high - low) / 2;
+                (glibc_reading(middle).offset == previous_offset ? low : high) = middle;
+            }
+            compare_around(zone, high, d);
+        }
+        previous = at;
+        previous_offset = offset;
+    }
+    for (const int64_t at : extra) {
+        if (at >= from && at < to) {
+            compare_around(zone, at, d);
+        }
+    }
+    return d;
+}
+
+std::vector<int64_t> file_instants(const Zone& zone) {
+    std::vector<int64_t> instants;
+    if (zone.kind != Zone::Kind::file) {
+        return instants;
+    }
+    const ZoneFile& f = zone.file;
+    const auto time_at = [&f](const uint8_t* p) {
+        uint64_t value = 0;
+        for (int i = 0; i < f.time_size; ++i) {
+            value = value << 8U | p[i];
+        }
+        return f.time_size == 4 ? int64_t{static_cast<int32_t>(value)}
+                                : static_cast<int64_t>(value);
+    };
+    for (uint32_t i = 0; i < f.time_count; ++i) {
+        instants.push_back(time_at(f.times + size_t{i} * f.time_size));
+    }
+    for (uint32_t i = 0; i < f.leap_count; ++i) {
+        const int64_t leap = time_at(f.leaps + size_t{i} * (f.time_size + 4U));
+        instants.push_back(leap);
+        // The leap seconds' count comes off the time of day.
+        instants.push_back(leap + 27);
+    }
+    return instants;
+}
+
+Zone zone_for(const char* tz) {
+    glibc_set_zone(tz);
+    return look_up_zone();
+}
+
+std::vector<std::string> zone_files;
+
+int note_file(const char* path, const struct stat* /*unused*/, int type, FTW* /*unused*/) {
+    if (type == FTW_F) {
+        zone_files.emplace_back(path);
+    }
+    return 0;
+}
+
+class ZoneReader : public testing::Test {
+  protected:
+    void TearDown() override {
+        unsetenv("TZ");
+        unsetenv("TZDIR");
+        tzset();
+    }
+};
+
+// Every file, the right/ ones with their leap seconds and the files that
+// are no zone files (zone.tab, tzdata.zi) among them, from 1900 to 2100.
+TEST_F(ZoneReader, EveryZoneFileAgreesWithGlibc) {
+    zone_files.clear();
+    ASSERT_EQ(nftw("/usr/share/zoneinfo", note_file, 16, FTW_PHYS), 0);
+    ASSERT_GT(zone_files.size(), 500U);
+    int zones = 0;
+    int leap_zones = 0;
+    int compared = 0;
+    for (const std::string& path : zone_files) {
+        const Zone zone = zone_for(path.c_str());
+        zones += zone.kind == Zone::Kind::file ? 1 : 0;
+        leap_zones += zone.kind == Zone::Kind::file && zone.file.leap_count > 0 ? 1 : 0;
+        const Differences d = compare_range(zone, YEAR_1900, YEAR_2101, file_instants(zone));
+        compared += d.compared;
+        EXPECT_EQ(d.differing, 0) << path << ": " << d.differing << " of " << d.compared
+                                  << " differ, first " << d.first;
+    }
+    EXPECT_GT(zones, 500);
+    EXPECT_GT(leap_zones, 100);
+    printf("%zu files, %d read as zone files, %d of them with leap seconds; %d instants\n",
+           zone_files.size(), zones, leap_zones, compared);
+}
+
+struct StringCase {
+    const char* tz;
+    bool valid;
+};
+
+// TZ strings, read where no file of the name exists. Those that are not
+// sound (a field out of range, a rule missing, anything left over) read as
+// UTC, whatever glibc makes of them.
+const StringCase STRINGS[] = {
+    {"JST-9", true},
+    {"EST5EDT,M3.2.0,M11.1.0", true},
+    {"EST5EDT4,M3.2.0/2:00:00,M11.1.0/2:00", true},
+    {"EST+5EDT+4,M3.2.0/02,M11.1.0/02", true},
+    {"<+0330>-3:30", true},
+    {"<-03>3<-02>,M3.5.0/-2,M10.5.0/-1", true},
+    {"IST-2IDT,M3.4.4/26,M10.5.0", true},
+    {"AEST-10AEDT,M10.1.0,M4.1.0/3", true},
+    {"NZST-12NZDT,M9.5.0,M4.1.0/3", true},
+    {"<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45", true},
+    {"ABCDEFG-10", true},
+    {"<ABCDEFG>-10", true},
+    {"<A1+B2-C3D4E5F6G7H8>-10:30", true},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-10", true},
+    {"<ABC>-10<DEF>,M3.5.0,M10.5.0/3", true},
+    {"XXX-24", true},
+    {"XXX24", true},
+    {"XXX-24:59:59", true},
+    {"XXX+24:59:59", true},
+    {"XXX0", true},
+    {"XXX-0:0:1", true},
+    {"XXX0YYY,J1/0,J365/24", true},
+    {"XXX0YYY,0/0,365/0", true},
+    {"XXX3YYY,0/0,J365/25", true},
+    {"XXX0YYY,J60,J300", true},
+    {"XXX0YYY,59,300", true},
+    {"XXX5YYY4,M1.1.0,M12.5.6", true},
+    {"XXX5YYY4,M2.5.1,M2.5.2", true},
+    {"EST5EDT4,M3.2.0/-167,M11.1.0/167", true},
+    {"EST5EDT4,M3.2.0/167:59:59,M11.1.0/-167:59:59", true},
+    {"ABC-5:30:15DEF-6:45:30,M4.1.0/1:30:45,M10.1.0/1:30:45", true},
+    {"EST5EDT,M100000.1.0,M11.1.0", false},
+    {"EST5EDT,M13.1.0,M11.1.0", false},
+    {"EST5EDT,M0.1.0,M11.1.0", false},
+    {"EST5EDT,M3.6.0,M11.1.0", false},
+    {"EST5EDT,M3.0.0,M11.1.0", false},
+    {"EST5EDT,M3.1.7,M11.1.0", false},
+    {"EST5EDT,J0,J365", false},
+    {"EST5EDT,J366,J1", false},
+    {"EST5EDT,366,1", false},
+    {"EST5EDT,M3.2.0/168,M11.1.0", false},
+    {"EST5EDT,M3.2.0/2:60,M11.1.0", false},
+    {"EST5EDT,M3.2.0/,M11.1.0", false},
+    {"EST5EDT,M3.2.0", false},
+    {"EST5EDT,M3.2.0,", false},
+    {"EST5EDT,", false},
+    {"EST5EDT,M3.2.0,M11.1.0x", false},
+    {"EST5EDT,M3.2.0,M11.1.0,", false},
+    {"XXX-25", false},
+    {"XXX-5:60", false},
+    {"XXX-5:30:60", false},
+    {"XXX-005", false},
+    {"XXX+-5", false},
+    {"ES5", false},
+    {"<AB>5", false},
+    {"<ABC5", false},
+    {"<ABCDEFG-10", false},
+    {"<AB C>5", false},
+    {"JST", false},
+    {"JST-", false},
+    {"JST-9 ", false},
+    {" JST-9", false},
+    {"JST-9,M3.2.0,M11.1.0", false},
+    {"JST-9DS", false},
+};
+
+// From 1970 on: before it, glibc reads every rule in 1970's dates.
+TEST_F(ZoneReader, TzStringsAgreeWithGlibcOrAreUtc) {
+    for (const StringCase& c : STRINGS) {
+        const Zone zone = zone_for(c.tz);
+        if (!c.valid) {
+            EXPECT_EQ(zone.kind, Zone::Kind::utc) << c.tz;
+            continue;
+        }
+        ASSERT_EQ(zone.kind, Zone::Kind::posix) << c.tz;
+        const Differences d = compare_range(zone, YEAR_1970, YEAR_2101);
+        EXPECT_EQ(d.differing, 0) << c.tz << ": " << d.differing << " of " << d.compared
+                                  << " differ, first " << d.first;
+    }
+}
+
+// The instants at which an offset changes, from FROM to TO, found by
+// stepping and halving the step.
+template <typename Offset> std::vector<int64_t> changes(Offset offset, int64_t from, int64_t to) {
+    std::vector<int64_t> found;
+    int64_t previous = from;
+    for (int64_t at = from + STEP; at < to; at += STEP) {
+        if (offset(at) != offset(previous)) {
+            int64_t low = previous;
+            int64_t high = at;
+            while (high - low > 1) {
+                const int64_t middle = low + (high - low) / 2;
+                (offset(middle) == offset(low) ? low : high) = middle;
+            }
+            found.push_back(high);
+        }
+        previous = at;
+    }
+    return found;
+}
+
+// A daylight name without rules takes the switches of the posixrules file
+// (New York's here), at the local times they have there: a switch at 2:00
+// in New York is one at 2:00 under the string's offsets too. The GNU C
+// library instead moves them by the difference of the offsets, one way or
+// the other depending on what it read before, and after New York's last
+// transition (2037) takes New York's own offsets: so the oracle here is
+// glibc's New York, whose switches ours must follow.
+TEST_F(ZoneReader, RulelessStringsFollowPosixrules) {
+    constexpr int32_t new_york_daylight = -4 * 3600;
+    glibc_set_zone("America/New_York");
+    const std::vector<int64_t> new_york =
+        changes([](int64_t at) { return glibc_reading(at).offset == new_york_daylight; }, YEAR_1900,
+                YEAR_2101);
+    ASSERT_GT(new_york.size(), 200U);
+    struct Ruler {
+        const char* tz;
+        int32_t standard;
+        int32_t daylight;
+    };
+    const Ruler rulers[] = {
+        {"EST5EDT4", -5 * 3600, -4 * 3600}, {"CET-1CEST", 3600, 7200},
+        {"<+01>-1<+02>", 3600, 7200},       {"XYZ3ABC2", -3 * 3600, -2 * 3600},
+        {"AAA-10BBB-11:30", 36000, 41400},  {"AAA-10BBB", 36000, 39600},
+    };
+    for (const Ruler& ruler : rulers) {
+        const Zone zone = zone_for(ruler.tz);
+        ASSERT_EQ(zone.kind, Zone::Kind::file_rules) << ruler.tz;
+        const auto offset = [&zone](int64_t at) { return our_reading(zone, at).offset; };
+        const std::vector<int64_t> ours = changes(offset, YEAR_1900, YEAR_2101);
+        std::vector<int64_t> expected;
+        for (const int64_t at : new_york) {
+            glibc_set_zone("America/New_York");
+            const int64_t before = glibc_reading(at - 1).offset;
+            const bool was_daylight = before == new_york_daylight;
+            expected.push_back(at + before - (was_daylight ? ruler.daylight : ruler.standard));
+        }
+        EXPECT_EQ(ours, expected) << ruler.tz;
+        for (const int64_t at : ours) {
+            EXPECT_TRUE(offset(at) == ruler.standard || offset(at) == ruler.daylight)
+                << ruler.tz << " at " << at;
+        }
+    }
+}
+
+// Without a posixrules file, the United States' rules since 2007, as glibc.
+TEST_F(ZoneReader, RulelessStringsWithoutPosixrules) {
+    setenv("TZDIR", "/nonexistent", 1);
+    const Zone zone = zone_for("CET-1CEST");
+    ASSERT_EQ(zone.kind, Zone::Kind::posix);
+    const Differences d = compare_range(zone, YEAR_1970, YEAR_2101);
+    EXPECT_EQ(d.differing, 0) << d.first;
+}
+
+// The ways of naming a zone, each read as glibc reads it.
+TEST_F(ZoneReader, LookUpAsGlibc) {
+    const std::string long_name(300, 'A');
+    const std::string long_string = long_name + "-5";
+    const std::string long_path = "Asia/" + std::string(5000, 'x');
+    struct Row {
+        const char* tz;
+        const char* tzdir;
+    };
+    const Row rows[] = {
+        {"Asia/Tokyo", nullptr},
+        {":Asia/Tokyo", nullptr},
+        {"::Asia/Tokyo", nullptr},
+        {"./Asia/Tokyo", nullptr},
+        {"Asia/../Asia/Tokyo", nullptr},
+        {"/usr/share/zoneinfo/Asia/Tokyo", nullptr},
+        {"EST5EDT", nullptr},
+        {"", nullptr},
+        {":", nullptr},
+        {"Asia", nullptr},
+        {"/usr/share/zoneinfo", nullptr},
+        {"Tokyo", "/usr/share/zoneinfo/Asia"},
+        {"Asia/Tokyo", ""},
+        {"Universal", "/usr/share/zoneinfo/Asia"},
+        {"", "/usr/share/zoneinfo/Asia"},
+        {"Nowhere/Zone", nullptr},
+        {"<ABC-5", nullptr},
+        {long_name.c_str(), nullptr},
+        {long_string.c_str(), nullptr},
+        {long_path.c_str(), nullptr},
+    };
+    for (const Row& row : rows) {
+        if (row.tzdir != nullptr) {
+            setenv("TZDIR", row.tzdir, 1);
+        } else {
+            unsetenv("TZDIR");
+        }
+        const Zone zone = zone_for(row.tz);
+        const Differences d = compare_range(zone, YEAR_1970, YEAR_2101);
+        EXPECT_EQ(d.differing, 0) << "TZ=" << std::string(row.tz).substr(0, 40)
+                                  << " TZDIR=" << (row.tzdir != nullptr ? row.tzdir : "(unset)")
+                                  << ": " << d.first;
+    }
+}
+
+// A zone directory of the test's own: a sound file, a damaged one, and a
+// damaged file and a directory whose names are also TZ strings, which glibc
+// then reads as strings.
+TEST_F(ZoneReader, DamagedFilesAndDirectoriesAsGlibc) {
+    const char* tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zones.XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const auto write = [&dir](const char* name, const std::string& bytes) {
+        FILE* f = fopen((dir + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    };
+    const std::string damaged = std::string("TZif2") + std::string(39, '\xff');
+    write("Bad", damaged);
+    write("XYZ11", damaged);
+    write("<ABC>-5", "not a zone file\n");
+    ASSERT_EQ(mkdir((dir + "/ABC-3").c_str(), 0700), 0);
+    setenv("TZDIR", dir.c_str(), 1);
+    for (const char* tz : {"Bad", "XYZ11", "<ABC>-5", "ABC-3", "Missing", "UTC"}) {
+        const Zone zone = zone_for(tz);
+        const Differences d = compare_range(zone, YEAR_1970, YEAR_2101);
+        EXPECT_EQ(d.differing, 0) << "TZ=" << tz << ": " << d.first;
+    }
+    EXPECT_EQ(zone_for("XYZ11").kind, Zone::Kind::posix);
+    for (const char* name : {"Bad", "XYZ11", "<ABC>-5"}) {
+        unlink((dir + "/" + name).c_str());
+    }
+    rmdir((dir + "/ABC-3").c_str());
+    EXPECT_EQ(rmdir(dir.c_str()), 0);
+}
+
+// TZ or TZDIR twice in the environment: the first of each, as getenv.
+TEST_F(ZoneReader, TheFirstEntryOfEach) {
+    char tz_tokyo[] = "TZ=Asia/Tokyo";
+    char tz_other[] = "TZ=America/New_York";
+    char dir_first[] = "TZDIR=/usr/share/zoneinfo/Asia";
+    char dir_other[] = "TZDIR=/usr/share/zoneinfo/America";
+    char tz_name[] = "TZ=Tokyo";
+    char* twice_tz[] = {tz_tokyo, tz_other, nullptr};
+    char* twice_tzdir[] = {tz_name, dir_first, dir_other, nullptr};
+    char** const saved = environ;
+    for (char** entries : {twice_tz, twice_tzdir}) {
+        environ = entries;
+        tzset();
+        const Zone zone = look_up_zone();
+        const Differences d = compare_range(zone, YEAR_1970, YEAR_2101);
+        EXPECT_EQ(zone_offset_at(zone, 1798761600, 2027).offset, 9 * 3600) << entries[0];
+        environ = saved;
+        EXPECT_EQ(d.differing, 0) << entries[0] << ": " << d.first;
+    }
+}
+
+} // namespace
