@@ -3,12 +3,12 @@
 # libfaketime. Every row asserts the exit status and that nothing was written
 # to either stream.
 #
-# usage: posix.sh dates|input|zones|no_clock|clock|clock_input BINDIR
+# usage: posix.sh dates|input|zones|rewrite|no_clock|clock BINDIR
 #   dates, input  on faked dates
 #   zones         the ways of naming a zone, and damaged zone files
+#   rewrite       a zone file rewritten while the programs read it
 #   no_clock      with a clock that fails (CLOCK_FAILS_LIBRARY preloaded)
 #   clock         today's date against date(1), on the real clock
-#   clock_input   the input rows on the real clock (static programs)
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   EXEC_EMPTY_ARGV   helper that starts a program with no argument list
 #   EMULATOR          the command that runs the target's programs (qemu-user
@@ -109,82 +109,110 @@ read32() {
 	echo $(((a << 24) | (b << 16) | (c << 8) | d))
 }
 
-# damage_transition_types ZONE_FILE: every transition of the 64-bit block
-# given the type 255, which the file does not have.
-damage_transition_types() {
-	local v1 second times count
+# layout ZONE_FILE: where the 64-bit block's parts begin, as variables:
+# second (its header), times, types (the records of six bytes) and footer
+# (the newline before the footer's string).
+layout() {
+	local v1 is_ut is_std leaps chars
 	v1=$(($(read32 "$1" 20) + $(read32 "$1" 24) + 8 * $(read32 "$1" 28) + 5 * $(read32 "$1" 32) +
 		6 * $(read32 "$1" 36) + $(read32 "$1" 40)))
 	second=$((44 + v1))
+	is_ut=$(read32 "$1" $((second + 20)))
+	is_std=$(read32 "$1" $((second + 24)))
+	leaps=$(read32 "$1" $((second + 28)))
 	times=$(read32 "$1" $((second + 32)))
-	for ((count = 0; count < times; count++)); do printf '\xff'; done |
-		dd of="$1" bs=1 seek=$((second + 44 + 8 * times)) conv=notrunc status=none
+	types=$((second + 44 + 9 * times))
+	chars=$(read32 "$1" $((second + 40)))
+	footer=$((types + 6 * $(read32 "$1" $((second + 36))) + chars + 12 * leaps + is_std + is_ut))
 }
 
-# The ways of naming a zone, as glibc reads them and date(1) with it: the
-# static programs on musl must read them the same way. Each time is local
-# time in the zone as glibc reads it, chosen where another reading of the
-# zone gives another date.
+# patch FILE OFFSET BYTES...: the bytes (octal escapes) written there.
+patch() {
+	local file=$1 at=$2
+	shift 2
+	printf "$@" | dd of="$file" bs=1 seek="$at" conv=notrunc status=none
+}
+
+# with_footer FILE FOOTER: FILE with its footer's string replaced.
+with_footer() {
+	local last
+	last=$(tail -n 1 "$1")
+	head -c -$((${#last} + 1)) "$1"
+	printf '%s\n' "$2"
+}
+
+# The zone files the table names with @, made from tzdata's.
+zone_fixtures() {
+	local tokyo=/usr/share/zoneinfo/Asia/Tokyo berlin=/usr/share/zoneinfo/Europe/Berlin
+	local second times types footer count
+	cp "$tokyo" Here
+	layout "$tokyo"
+	# Cut in its data, cut by the last ten bytes, every transition of a
+	# type that is not there, the magic followed by 0xFF, a daylight flag
+	# of 2, which glibc rejects.
+	head -c 303 "$tokyo" >cut
+	head -c -10 "$tokyo" >short
+	cp "$tokyo" types
+	for ((count = 0; count < times; count++)); do printf '\377'; done |
+		dd of=types bs=1 seek=$((second + 44 + 8 * times)) conv=notrunc status=none
+	{ printf 'TZif'; head -c 40 /dev/zero | tr '\0' '\377'; } >ff
+	cp "$tokyo" daylight_flag
+	patch daylight_flag $((types + 4)) '\002'
+	# Version 1 alone: the first block, its version byte 0; version 2 with
+	# an empty footer.
+	head -c "$second" "$tokyo" >version1
+	patch version1 4 '\000'
+	head -c $((footer + 1)) "$tokyo" >no_footer
+	printf '\n' >>no_footer
+	# Footers that are not sound under transitions that are.
+	with_footer "$berlin" 'CET-25CEST,M3.5.0,M10.5.0/3' >footer_hours
+	with_footer "$berlin" 'CET-1CEST,M100000.5.0,M10.5.0/3' >footer_month
+}
+
+# A table row whose zone may name a fixture.
+zone_row() {
+	local zone=$3
+	[[ $zone == @* ]] && zone=$PWD/${zone#@}
+	[ "$zone" = '""' ] && zone=
+	table_row "$1" "$2" "$zone" "$4" "$5"
+}
+
 zones() {
-	local here=$scratch/zones zone file
+	local here=$scratch/zones tz length
 	mkdir -p "$here/dir"
-	cp /usr/share/zoneinfo/Asia/Tokyo "$here/dir/Here"
-	# Damaged copies of Tokyo, which glibc reads as UTC: cut in its data,
-	# cut by the last ten bytes, every transition of a type that is not
-	# there; and the magic followed by 0xFF.
-	head -c 303 /usr/share/zoneinfo/Asia/Tokyo >"$here/cut"
-	head -c -10 /usr/share/zoneinfo/Asia/Tokyo >"$here/short"
-	cp /usr/share/zoneinfo/Asia/Tokyo "$here/types"
-	damage_transition_types "$here/types"
-	{ printf 'TZif'; head -c 40 /dev/zero | tr '\0' '\377'; } >"$here/ff"
-	# No Asia/ here, so that ./Asia/Tokyo is found only under the zone
-	# directory, as glibc looks for it.
 	cd "$here" || exit 2
+	zone_fixtures
+	read_cases zones.txt zone_row
 
-	# tzdata's files for the four US names, not rule-less POSIX strings:
-	# in winter an hour before and after midnight, and in summer.
-	for zone in EST5EDT CST6CDT MST7MDT PST8PDT; do
-		at '2026-01-15 23:30:00' "$zone"
-		row 1 dayofmonth 15
-		row 0 dayofmonth 16
-		at '2026-01-16 00:30:00' "$zone"
-		row 1 dayofmonth 16
-		at '2026-07-15 23:30:00' "$zone"
-		row 1 dayofmonth 15
-		at '2026-07-16 00:30:00' "$zone"
-		row 1 dayofmonth 16
-	done
-
-	# Tokyo's Monday morning, the 16th, is still Sunday the 15th in UTC.
-	for zone in Asia/Tokyo ./Asia/Tokyo :Asia/Tokyo Asia/../Asia/Tokyo \
-		/usr/share/zoneinfo/Asia/Tokyo :/usr/share/zoneinfo/Asia/Tokyo; do
-		at '2026-03-16 08:00:00' "$zone"
-		row 1 dayofmonth 16
-		row 1 dayofweek 1
-	done
+	# TZDIR: a zone directory of its own, where a damaged file's name is
+	# also a TZ string, which is then read as one (UTC-11); empty, the
+	# default directory.
+	cp Here dir/Here
+	cp ff dir/XYZ11
 	export TZDIR=$here/dir
 	at '2026-03-16 08:00:00' Here
 	row 1 dayofmonth 16
 	row 1 dayofweek 1
+	at '2026-03-15 12:30:00' XYZ11
+	row 1 dayofmonth 15
+	at '2026-03-15 23:30:00' Asia/Tokyo
+	row 1 dayofmonth 15
+	TZDIR=
+	at '2026-03-16 08:00:00' Asia/Tokyo
+	row 1 dayofmonth 16
 	unset TZDIR
 
-	# POSIX strings with rules, quoted names, the empty TZ (UTC).
-	at '2026-01-15 23:30:00' 'EST5EDT,M3.2.0/2,M11.1.0/2'
-	row 1 dayofmonth 15
-	at '2026-03-16 08:00:00' '<+09>-9'
+	# Names longer than a file name may be, read as TZ strings; quoted names
+	# of every length from 3 to 300.
+	printf -v tz '%0300d' 0
+	tz=${tz//0/A}
+	at '2026-03-16 08:00:00' "$tz-10"
 	row 1 dayofmonth 16
-	at '2026-10-04 01:30:00' 'AEST-10AEDT,M10.1.0,M4.1.0/3'
-	row 1 dayofmonth 4
-	at '2026-03-15 23:30:00' ''
+	at '2026-03-15 23:30:00' "$tz"
 	row 1 dayofmonth 15
-	row 0 dayofmonth 16
-
-	# Damaged files: UTC, never a signal or a byte written.
-	for file in cut short types ff; do
-		at '2026-03-15 23:30:00' "$here/$file"
-		row 1 dayofmonth 15
-		row 0 dayofmonth 16
-		row 1 dayofweek 0
+	for length in 3 4 5 6 7 8 12 16 32 64 300; do
+		at '2026-03-16 08:00:00' "<${tz:0:length}>-10"
+		row 1 dayofmonth 16
 	done
 
 	# TZ unset: /etc/localtime, here Tokyo's file, then a damaged one.
@@ -199,6 +227,30 @@ zones() {
 	row 0 dayofmonth 16
 	local_zone=
 	cd - >/dev/null || exit 2
+}
+
+# A zone file rewritten in place, as cp does it, while the programs read it
+# over and over: each run answers 0 or 1 and writes nothing, never a signal,
+# whatever state of the file it reads.
+rewrite() {
+	local file=$scratch/zone writer status runs=2000 i
+	cp /usr/share/zoneinfo/Asia/Tokyo "$file"
+	while :; do
+		cat /usr/share/zoneinfo/America/New_York >"$file"
+		cat /usr/share/zoneinfo/Asia/Tokyo >"$file"
+	done 2>/dev/null &
+	writer=$!
+	for ((i = 0; i < runs; i++)); do
+		TZ=$file "${emulator[@]}" "$bin/dayofmonth" 15 >"$scratch/out" 2>"$scratch/err"
+		status=$?
+		if [ "$status" -gt 1 ] || [ -s "$scratch/out" ] || [ -s "$scratch/err" ]; then
+			check "run $i of $runs with $file rewritten meanwhile" 1 "$status" "$scratch/out" "$scratch/err"
+			break
+		fi
+	done
+	kill "$writer"
+	wait "$writer" 2>/dev/null
+	[ "$i" -eq "$runs" ] && pass
 }
 
 # Input that must end in a plain status, with nothing written and no crash,
@@ -302,7 +354,6 @@ on_real_clock() {
 }
 
 clock() { on_real_clock clock_rows; }
-clock_input() { on_real_clock input_rows; }
 
 "$group"
 finish

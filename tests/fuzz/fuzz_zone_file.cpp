@@ -1,146 +1,86 @@
-// The zone file check on arbitrary bytes, under AddressSanitizer: it must
-// read only the file, and every file it passes must keep musl's reader
-// within the file. The model below reads as musl 1.2's does (do_tzset and
-// scan_trans in src/time/__tz.c), through an accessor that stops the run at
-// the first byte outside the file.
-#include <cstdint>
+// Zone files of any bytes, read by our zone file reader from an exact copy
+// (so that AddressSanitizer stops any read past it) and by the GNU C
+// library from a file: a file that ours takes must give glibc's local time
+// at every probe instant and around its transitions and leap seconds; one
+// that it refuses is UTC, which needs no check.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
-#include "zone_file.hpp"
+#include "glibc_time.hpp"
 
 namespace {
 
-struct File {
-    const uint8_t* bytes;
-    uint64_t size;
-
-    uint8_t at(uint64_t offset) const {
-        if (offset >= size) {
-            std::abort(); // musl would read outside the file
-        }
-        return bytes[offset];
+int64_t time_at(const uint8_t* p, uint8_t size) {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) {
+        value = value << 8U | p[i];
     }
-    // musl's arithmetic is 32-bit where its reads are.
-    uint32_t read32(uint64_t offset) const {
-        return uint32_t{at(offset)} << 24U | uint32_t{at(offset + 1)} << 16U |
-               uint32_t{at(offset + 2)} << 8U | at(offset + 3);
-    }
-};
-
-constexpr int NAME_MAX_LENGTH = 6; // musl's TZNAME_MAX
-
-bool is_digit(uint8_t c) {
-    return c >= '0' && c <= '9';
+    return size == 4 ? int64_t{static_cast<int32_t>(value)} : static_cast<int64_t>(value);
 }
 
-void get_int(const File& f, uint64_t& p) {
-    while (is_digit(f.at(p))) {
-        ++p;
+// The file that glibc reads, in the directory the test names.
+std::string zone_path() {
+    const char* dir = std::getenv("DAYTEST_FUZZ_DIR");
+    if (dir == nullptr || *dir == '\0') {
+        std::fprintf(stderr, "DAYTEST_FUZZ_DIR names no directory for the zone file\n");
+        std::abort();
     }
+    return std::string(dir) + "/zone";
 }
 
-void get_offset(const File& f, uint64_t& p) {
-    if (f.at(p) == '-' || f.at(p) == '+') {
-        ++p;
-    }
-    get_int(f, p);
-    for (int part = 0; part < 2 && f.at(p) == ':'; ++part) {
-        ++p;
-        get_int(f, p);
-    }
-}
-
-int get_name(const File& f, uint64_t& p) {
-    int i = 0;
-    if (f.at(p) == '<') {
-        ++p;
-        while (i < NAME_MAX_LENGTH && f.at(p + static_cast<uint64_t>(i)) != '>') {
-            ++i;
-        }
-        ++p;
-    } else {
-        while (i < NAME_MAX_LENGTH &&
-               static_cast<unsigned>((f.at(p + static_cast<uint64_t>(i)) | 32U) - 'a') < 26U) {
-            ++i;
-        }
-    }
-    p += static_cast<uint64_t>(i);
-    return i;
-}
-
-void get_rule(const File& f, uint64_t& p) {
-    if (f.at(p) != 'M') {
-        if (f.at(p) == 'J') {
-            ++p;
-        }
-        get_int(f, p);
-    } else {
-        for (int part = 0; part < 3; ++part) {
-            ++p;
-            get_int(f, p);
-        }
-    }
-    if (f.at(p) == '/') {
-        ++p;
-        get_offset(f, p);
-    }
-}
-
-// The TZ string from the footer line on.
-void read_footer(const File& f, uint64_t p) {
-    get_name(f, p);
-    get_offset(f, p);
-    if (get_name(f, p) > 0 && (f.at(p) == '+' || f.at(p) == '-' || is_digit(f.at(p)))) {
-        get_offset(f, p);
-    }
-    for (int rule = 0; rule < 2 && f.at(p) == ','; ++rule) {
-        ++p;
-        get_rule(f, p);
-    }
-}
-
-void read_as_musl_does(const File& f) {
-    uint32_t skip = 0;
-    const uint32_t weights[] = {1, 1, 8, 5, 6, 1};
-    for (uint64_t i = 0; i < 6; ++i) {
-        skip += f.read32(20 + i * 4) * weights[i];
-    }
-    const uint64_t trans = uint64_t{skip} + 44 + 44;
-    const uint32_t times = f.read32(trans - 12);
-    const uint64_t index = trans + (uint64_t{times} << 3U);
-    const uint64_t types = index + times;
-    const uint64_t abbreviations = types + 6 * uint64_t{f.read32(trans - 8)};
-    if (f.at(f.size - 1) == '\n') {
-        uint64_t line = f.size - 2;
-        while (f.at(line) != '\n') {
-            --line;
-        }
-        read_footer(f, line + 1);
-    }
-    for (uint64_t m = 0; m < times; ++m) {
-        f.read32(trans + m * 8);
-        f.read32(trans + m * 8 + 4);
-        const uint64_t type = types + 6 * uint64_t{f.at(index + m)};
-        f.read32(type);
-        f.at(type + 4);
-        f.at(abbreviations + f.at(type + 5));
-    }
-    for (uint64_t type = types; type < abbreviations; type += 6) {
-        f.read32(type);
-        f.at(type + 4);
-        f.at(abbreviations + f.at(type + 5));
+void check(const Zone& zone, int64_t instant, const std::vector<uint8_t>& file) {
+    const Reading theirs = glibc_reading(instant);
+    const Reading ours = our_reading(zone, instant);
+    if (!same_reading(theirs, ours)) {
+        std::fprintf(stderr, "a zone file of %zu bytes, at %lld:\n", file.size(),
+                     static_cast<long long>(instant));
+        print_reading("glibc", theirs);
+        print_reading("ours", ours);
+        std::abort();
     }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    // A copy of exactly that size, so that AddressSanitizer stops a read
-    // past it.
     const std::vector<uint8_t> file(data, data + size);
-    if (zone_file_is_sound(file.data(), file.size())) {
-        read_as_musl_does(File{file.data(), file.size()});
+    Zone zone{};
+    zone.kind = Zone::Kind::file;
+    if (!read_zone_file(file.data(), file.size(), zone.file)) {
+        return 0;
+    }
+    static const std::string path = zone_path();
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || write(out, file.data(), file.size()) != static_cast<ssize_t>(file.size()) ||
+        close(out) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::abort();
+    }
+    glibc_set_zone(path.c_str());
+    for (const int64_t instant : PROBE_INSTANTS) {
+        check(zone, instant, file);
+    }
+    const ZoneFile& f = zone.file;
+    for (uint32_t i = 0; i < f.time_count && i < 64; ++i) {
+        const int64_t at = time_at(f.times + size_t{i} * f.time_size, f.time_size);
+        if (at >= 0) {
+            for (int64_t delta = -1; delta <= 1; ++delta) {
+                check(zone, at + delta, file);
+            }
+        }
+    }
+    for (uint32_t i = 0; i < f.leap_count && i < 64; ++i) {
+        const int64_t at = time_at(f.leaps + size_t{i} * (f.time_size + 4U), f.time_size);
+        if (at >= 0) {
+            for (const int64_t delta : {-1, 0, 1, 27}) {
+                check(zone, at + delta, file);
+            }
+        }
     }
     return 0;
 }

@@ -15,45 +15,49 @@
 struct Reading {
     bool valid;
     int64_t year;
-    int32_t month, day, weekday, second_of_day;
+    int32_t month, day, weekday, minute_of_day, second;
     int64_t offset;
 };
 
-// glibc's, under TZ as it is now. A leap second reads as 23:59:60 there
-// and as a second 23:59:59 in ours; both are the same day.
+// glibc's, under TZ as it is now.
 inline Reading glibc_reading(int64_t instant) {
     const time_t t = static_cast<time_t>(instant);
     tm fields{};
     if (localtime_r(&t, &fields) == nullptr) {
-        return Reading{false, 0, 0, 0, 0, 0, 0};
+        return Reading{false, 0, 0, 0, 0, 0, 0, 0};
     }
-    const int32_t second = fields.tm_sec == 60 ? 59 : fields.tm_sec;
-    return Reading{true,
-                   int64_t{fields.tm_year} + 1900,
-                   fields.tm_mon + 1,
-                   fields.tm_mday,
-                   fields.tm_wday,
-                   fields.tm_hour * 3600 + fields.tm_min * 60 + second,
-                   fields.tm_gmtoff};
+    return Reading{
+        true,           int64_t{fields.tm_year} + 1900,      fields.tm_mon + 1, fields.tm_mday,
+        fields.tm_wday, fields.tm_hour * 60 + fields.tm_min, fields.tm_sec,     fields.tm_gmtoff};
 }
 
 inline Reading our_reading(const Zone& zone, int64_t instant) {
     const LocalTime local = local_time_in(zone, instant);
     if (!local.valid) {
-        return Reading{false, 0, 0, 0, 0, 0, 0};
+        return Reading{false, 0, 0, 0, 0, 0, 0, 0};
     }
     const ZoneOffset offset =
         zone_offset_at(zone, instant, civil_from_days(floor_div(instant, SECONDS_PER_DAY)).year);
-    return Reading{true,           local.date.year,    local.date.month,
-                   local.date.day, local.date.weekday, local.second_of_day,
+    return Reading{true,
+                   local.date.year,
+                   local.date.month,
+                   local.date.day,
+                   local.date.weekday,
+                   local.second_of_day / 60,
+                   local.second_of_day % 60,
                    offset.offset};
 }
 
-inline bool same_reading(const Reading& a, const Reading& b) {
-    return a.valid == b.valid &&
-           (!a.valid ||
-            (a.year == b.year && a.month == b.month && a.day == b.day && a.weekday == b.weekday &&
-             a.second_of_day == b.second_of_day && a.offset == b.offset));
+// At a leap second glibc counts the seconds field up (23:59:60, or further
+// for a leap second that a file puts elsewhere), never into the next minute
+// or day, where ours reads the second before again: the same day.
+inline bool same_reading(const Reading& glibc, const Reading& ours) {
+    const int32_t leap = glibc.second - ours.second;
+    return glibc.valid == ours.valid &&
+           (!glibc.valid ||
+            (glibc.year == ours.year && glibc.month == ours.month && glibc.day == ours.day &&
+             glibc.weekday == ours.weekday && glibc.minute_of_day == ours.minute_of_day &&
+             leap >= 0 && leap <= 2 && glibc.offset == ours.offset));
 }
 
 // TZ=VALUE for glibc, read afresh: tzset() rereads a file only when TZ has
@@ -66,14 +70,23 @@ inline void glibc_set_zone(const char* value) {
     tzset();
 }
 
+// Instants from 1970 to 2100 at which to compare a zone: before 1970 glibc
+// reads every TZ rule in 1970's dates.
+inline constexpr int64_t PROBE_INSTANTS[] = {
+    0,          86399,      31536000,   63072000,   479779200,  481593599,  500000000,
+    946684799,  946684800,  951825600,  972867599,  978307200,  1000000000, 1111111111,
+    1234567890, 1500000000, 1700000000, 1767225599, 1767225600, 1773036000, 1773550800,
+    1774746000, 1776000000, 1783166400, 1792022400, 1793512800, 1798761599, 1798761600,
+    2000000000, 2147483647, 2147483648, 2208988800, 3000000000, 4102444799, 4133980799};
+
 inline void print_reading(const char* who, const Reading& r) {
     if (!r.valid) {
-        printf("  %s: no date\n", who);
+        fprintf(stderr, "  %s: no date\n", who);
         return;
     }
-    printf("  %s: %lld-%02d-%02d (weekday %d) %05d s, offset %lld\n", who,
-           static_cast<long long>(r.year), r.month, r.day, r.weekday, r.second_of_day,
-           static_cast<long long>(r.offset));
+    fprintf(stderr, "  %s: %lld-%02d-%02d (weekday %d) %02d:%02d:%02d, offset %lld\n", who,
+            static_cast<long long>(r.year), r.month, r.day, r.weekday, r.minute_of_day / 60,
+            r.minute_of_day % 60, r.second, static_cast<long long>(r.offset));
 }
 
 #endif

@@ -38,9 +38,10 @@ void compare(const Zone& zone, int64_t instant, Differences& d) {
     }
     if (d.differing++ == 0) {
         d.first = "at " + std::to_string(instant) + ": glibc " + std::to_string(theirs.day) +
-                  "th, " + std::to_string(theirs.second_of_day) + " s, offset " +
-                  std::to_string(theirs.offset) + "; ours " + std::to_string(ours.day) + "th, " +
-                  std::to_string(ours.second_of_day) + " s, offset " + std::to_string(ours.offset);
+                  "th, minute " + std::to_string(theirs.minute_of_day) + ", offset " +
+                  std::to_string(theirs.offset) + "; ours " + std::to_string(ours.day) +
+                  "th, minute " + std::to_string(ours.minute_of_day) + ", offset " +
+                  std::to_string(ours.offset);
     }
 }
 
@@ -48,7 +49,8 @@ void compare(const Zone& zone, int64_t instant, Differences& d) {
 // before and after it.
 void compare_around(const Zone& zone, int64_t instant, Differences& d) {
     const Reading local = glibc_reading(instant);
-    const int64_t midnight = instant - (local.valid ? local.second_of_day : 0);
+    const int64_t midnight =
+        instant - (local.valid ? int64_t{local.minute_of_day} * 60 + local.second : 0);
     for (const int64_t at : {instant, midnight, midnight + DAY}) {
         for (int64_t delta = -1; delta <= 1; ++delta) {
             compare(zone, at + delta, d);
