@@ -53,24 +53,27 @@ bool is_consistent(const ZoneFile& f, uint32_t chars) {
     if (f.type_count == 0) {
         return false;
     }
+    int64_t previous = INT64_MIN;
     for (uint32_t i = 0; i < f.time_count; ++i) {
-        if (f.type_of[i] >= f.type_count ||
-            (i > 0 && read_time(f.times + (i - 1) * f.time_size, f.time_size) >=
-                          read_time(f.times + i * f.time_size, f.time_size))) {
+        const int64_t at = read_time(f.times + size_t{i} * f.time_size, f.time_size);
+        if (f.type_of[i] >= f.type_count || (i > 0 && at <= previous)) {
             return false;
         }
+        previous = at;
     }
     for (uint32_t i = 0; i < f.type_count; ++i) {
-        if (f.types[i * 6 + 4] > 1 || f.types[i * 6 + 5] > chars) {
+        if (f.types[size_t{i} * 6 + 4] > 1 || f.types[size_t{i} * 6 + 5] > chars) {
             return false;
         }
     }
     const uint32_t leap_size = f.time_size + 4U;
-    for (uint32_t i = 1; i < f.leap_count; ++i) {
-        if (read_time(f.leaps + (i - 1) * leap_size, f.time_size) >=
-            read_time(f.leaps + i * leap_size, f.time_size)) {
+    previous = INT64_MIN;
+    for (uint32_t i = 0; i < f.leap_count; ++i) {
+        const int64_t at = read_time(f.leaps + size_t{i} * leap_size, f.time_size);
+        if (i > 0 && at <= previous) {
             return false;
         }
+        previous = at;
     }
     return true;
 }

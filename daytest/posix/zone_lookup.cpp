@@ -96,12 +96,36 @@ void find_rules(Zone& zone, const char* directory) {
     zone.posix.end = ZoneRule{ZoneRule::Kind::month_week, 11, 1, 0, 0, 2 * 3600};
 }
 
+// TZ and TZDIR, the first entry of each as getenv finds it, from one pass
+// over the environment: two calls of getenv cost more than all the rest.
+struct ZoneVariables {
+    const char* tz;
+    const char* tzdir;
+};
+
+ZoneVariables read_zone_variables() {
+    ZoneVariables found{nullptr, nullptr};
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const char* e = *entry;
+        if (e[0] != 'T' || e[1] != 'Z') {
+            continue;
+        }
+        if (e[2] == '=') {
+            found.tz = found.tz != nullptr ? found.tz : e + 3;
+        } else if (found.tzdir == nullptr && strncmp(e + 2, "DIR=", 4) == 0) {
+            found.tzdir = e + 6;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 Zone look_up_zone() {
     Zone zone{};
     zone.kind = Zone::Kind::utc;
-    const char* tz = getenv("TZ");
+    const ZoneVariables variables = read_zone_variables();
+    const char* tz = variables.tz;
     if (tz == nullptr) {
         if (read_file(LOCAL_ZONE, zone.file)) {
             zone.kind = Zone::Kind::file;
@@ -116,7 +140,7 @@ Zone look_up_zone() {
     if (*tz == '\0') {
         return zone;
     }
-    const char* tzdir = getenv("TZDIR");
+    const char* tzdir = variables.tzdir;
     const char* directory = tzdir != nullptr && *tzdir != '\0' ? tzdir : ZONE_DIRECTORY;
     const char* path = *tz == '/' ? tz : path_under(directory, tz);
     if (path != nullptr && read_file(path, zone.file)) {

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Static analysis of the project's own code.
 #   lint.sh format SOURCE_DIR             clang-format, every C++ file
-#   lint.sh tidy SOURCE_DIR BUILD_DIR FILE...   clang-tidy on FILEs with BUILD_DIR's
-#                                         compile commands (extra arguments
-#                                         after --)
+#   lint.sh tidy SOURCE_DIR BUILD_DIR [ARG...]  clang-tidy on every file of the
+#                                         programs that BUILD_DIR compiles, with
+#                                         its compile commands (ARGs go to the
+#                                         compiler)
 #   lint.sh cppcheck SOURCE_DIR           cppcheck on the programs' code
 #   lint.sh mandoc SOURCE_DIR             mandoc -Tlint on the manual pages
 #   lint.sh shellcheck SOURCE_DIR         shellcheck on every shell script
@@ -26,20 +27,23 @@ format)
 	xargs clang-format --dry-run --Werror <<<"$files" || exit 1
 	;;
 tidy)
+	# Every file of daytest/, dayofmonth/ and dayofweek/ in BUILD_DIR's
+	# compile commands, each once.
 	build_dir=$1
 	shift
-	files=() extra=()
-	while [ $# -gt 0 ] && [ "$1" != -- ]; do
-		files+=("$1")
-		shift
-	done
-	[ $# -gt 0 ] && shift && extra=("$@")
-	# Flags that only GCC knows would stop clang's parser.
 	db=$(mktemp -d)
 	trap 'rm -rf "$db"' EXIT
+	# Flags that only GCC knows would stop clang's parser.
 	sed 's/ -mpreferred-stack-boundary=[0-9]*//g' "$build_dir/compile_commands.json" \
-		>"$db/compile_commands.json"
-	clang-tidy --quiet -p "$db" "${extra[@]/#/--extra-arg=}" "${files[@]}" || exit 1
+		>"$db/compile_commands.json" 2>/dev/null
+	mapfile -t files < <(sed -n 's|^ *"file": "'"$source_dir"'/\(\(daytest\|dayofmonth\|dayofweek\)/[^"]*\)",*$|\1|p' \
+		"$db/compile_commands.json" | sort -u)
+	[ ${#files[@]} -gt 0 ] || {
+		echo "FAIL: no file of the programs in $build_dir/compile_commands.json"
+		exit 1
+	}
+	echo "clang-tidy on ${#files[@]} files: ${files[*]}"
+	clang-tidy --quiet -p "$db" "${@/#/--extra-arg=}" "${files[@]}" || exit 1
 	;;
 cppcheck)
 	cppcheck --enable=warning,style,performance,portability --error-exitcode=1 \
