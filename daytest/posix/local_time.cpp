@@ -15,11 +15,11 @@ int64_t read_time(const uint8_t* p, uint8_t size) {
 }
 
 int32_t type_offset(const ZoneFile& f, uint32_t type) {
-    return static_cast<int32_t>(read32(f.types + size_t{type} * 6));
+    return static_cast<int32_t>(read32(f.types + static_cast<size_t>(type) * 6));
 }
 
 bool type_is_daylight(const ZoneFile& f, uint32_t type) {
-    return f.types[size_t{type} * 6 + 4] != 0;
+    return f.types[static_cast<size_t>(type) * 6 + 4] != 0;
 }
 
 // The offset of TYPE: the file's own, or under posixrules the string's
@@ -37,7 +37,7 @@ int32_t offset_of(const Zone& zone, uint32_t type) {
 // at the same local times, 2:00 in the morning, whatever the offsets.
 int64_t transition(const Zone& zone, uint32_t i) {
     const ZoneFile& f = zone.file;
-    const int64_t at = read_time(f.times + size_t{i} * f.time_size, f.time_size);
+    const int64_t at = read_time(f.times + static_cast<size_t>(i) * f.time_size, f.time_size);
     if (zone.kind == Zone::Kind::file) {
         return at;
     }
@@ -62,7 +62,7 @@ uint32_t type_before_transitions(const ZoneFile& f) {
     return 0;
 }
 
-int32_t file_offset_at(const Zone& zone, int64_t instant, int64_t year) {
+int32_t file_offset_at(const Zone& zone, int64_t instant) {
     const ZoneFile& f = zone.file;
     const uint32_t count = f.time_count;
     if (count == 0 || instant < transition(zone, 0)) {
@@ -73,7 +73,7 @@ int32_t file_offset_at(const Zone& zone, int64_t instant, int64_t year) {
             return offset_of(zone, f.type_of[count - 1]);
         }
         if (zone.kind == Zone::Kind::file) {
-            return posix_offset_at(f.footer, instant, year);
+            return posix_offset_at(f.footer, instant);
         }
         // The footer's rules at the string's offsets.
         if (!f.footer.has_daylight) {
@@ -82,7 +82,7 @@ int32_t file_offset_at(const Zone& zone, int64_t instant, int64_t year) {
         PosixZone rules = zone.posix;
         rules.start = f.footer.start;
         rules.end = f.footer.end;
-        return posix_offset_at(rules, instant, year);
+        return posix_offset_at(rules, instant);
     }
     // The last transition at or before the instant: low's.
     uint32_t low = 0;
@@ -101,9 +101,9 @@ int32_t file_offset_at(const Zone& zone, int64_t instant, int64_t year) {
 // The leap seconds counted by the instant: the correction of the last
 // record at or before it.
 int32_t leap_seconds_at(const ZoneFile& f, int64_t instant) {
-    const uint32_t size = f.time_size + 4U;
+    const uint32_t record_size = f.time_size + 4U;
     for (uint32_t i = f.leap_count; i > 0; --i) {
-        const uint8_t* record = f.leaps + size_t{i - 1} * size;
+        const uint8_t* record = f.leaps + static_cast<size_t>(i - 1) * record_size;
         if (instant >= read_time(record, f.time_size)) {
             return static_cast<int32_t>(read32(record + f.time_size));
         }
@@ -118,26 +118,26 @@ bool fits_tm(int64_t year) {
 
 } // namespace
 
-ZoneOffset zone_offset_at(const Zone& zone, int64_t instant, int64_t year) {
+ZoneOffset zone_offset_at(const Zone& zone, int64_t instant) {
     switch (zone.kind) {
     case Zone::Kind::utc:
         return ZoneOffset{0, 0};
     case Zone::Kind::posix:
-        return ZoneOffset{posix_offset_at(zone.posix, instant, year), 0};
+        return ZoneOffset{posix_offset_at(zone.posix, instant), 0};
     case Zone::Kind::file:
     case Zone::Kind::file_rules:
         break;
     }
-    return ZoneOffset{file_offset_at(zone, instant, year), leap_seconds_at(zone.file, instant)};
+    return ZoneOffset{file_offset_at(zone, instant), leap_seconds_at(zone.file, instant)};
 }
 
 LocalTime local_time_in(const Zone& zone, int64_t instant) {
     int64_t days = floor_div(instant, SECONDS_PER_DAY);
-    const int64_t year = civil_from_days(days).year;
-    if (!fits_tm(year)) {
+    // Rules are read in the UTC year, which must fit as the local one.
+    if (!fits_tm(civil_from_days(days).year)) {
         return LocalTime{false, CivilDate{}, 0};
     }
-    const ZoneOffset offset = zone_offset_at(zone, instant, year);
+    const ZoneOffset offset = zone_offset_at(zone, instant);
     // Apart, so that nothing overflows at the ends of the range.
     const int64_t second =
         floor_mod(instant, SECONDS_PER_DAY) + offset.offset - int64_t{offset.leap_seconds};

@@ -48,19 +48,19 @@ bool read_name(Cursor& text) {
     return text.at - start >= 3;
 }
 
-// A number of one to DIGITS digits, at most MAX.
-bool read_number(Cursor& text, int digits, int32_t max, int32_t& value) {
+// A number of at most MAX, in at most as many digits as MAX has.
+bool read_number(Cursor& text, int32_t max, int32_t& value) {
     value = 0;
-    int count = 0;
-    while (count < digits && is_digit(text.peek())) {
+    int32_t digits = 0;
+    for (int32_t left = max; left > 0 && is_digit(text.peek()); left /= 10) {
         value = value * 10 + (*text.at++ - '0');
-        ++count;
+        ++digits;
     }
-    return count > 0 && !is_digit(text.peek()) && value <= max;
+    return digits > 0 && !is_digit(text.peek()) && value <= max;
 }
 
 // [+-]hh[:mm[:ss]] with hh at most MAX_HOURS, as seconds with the sign.
-bool read_time(Cursor& text, int hour_digits, int32_t max_hours, int32_t& seconds) {
+bool read_time(Cursor& text, int32_t max_hours, int32_t& seconds) {
     const bool negative = text.take('-');
     if (!negative) {
         text.take('+');
@@ -68,9 +68,9 @@ bool read_time(Cursor& text, int hour_digits, int32_t max_hours, int32_t& second
     int32_t hours = 0;
     int32_t minutes = 0;
     int32_t rest = 0;
-    if (!read_number(text, hour_digits, max_hours, hours) ||
-        (text.take(':') && (!read_number(text, 2, 59, minutes) ||
-                            (text.take(':') && !read_number(text, 2, 59, rest))))) {
+    if (!read_number(text, max_hours, hours) ||
+        (text.take(':') &&
+         (!read_number(text, 59, minutes) || (text.take(':') && !read_number(text, 59, rest))))) {
         return false;
     }
     seconds = hours * 3600 + minutes * 60 + rest;
@@ -86,7 +86,7 @@ bool read_offset(Cursor& text, int32_t& east) {
         return false;
     }
     int32_t west = 0;
-    if (!read_time(text, 2, 24, west)) {
+    if (!read_time(text, 24, west)) {
         return false;
     }
     east = -west;
@@ -97,7 +97,7 @@ bool read_rule(Cursor& text, ZoneRule& rule) {
     int32_t value = 0;
     rule = ZoneRule{ZoneRule::Kind::day_of_year, 0, 0, 0, 0, 2 * 3600};
     if (text.take('J')) {
-        if (!read_number(text, 3, 365, value) || value == 0) {
+        if (!read_number(text, 365, value) || value == 0) {
             return false;
         }
         rule.kind = ZoneRule::Kind::julian;
@@ -105,9 +105,9 @@ bool read_rule(Cursor& text, ZoneRule& rule) {
     } else if (text.take('M')) {
         int32_t week = 0;
         int32_t weekday = 0;
-        if (!read_number(text, 2, 12, value) || value == 0 || !text.take('.') ||
-            !read_number(text, 1, 5, week) || week == 0 || !text.take('.') ||
-            !read_number(text, 1, 6, weekday)) {
+        if (!read_number(text, 12, value) || value == 0 || !text.take('.') ||
+            !read_number(text, 5, week) || week == 0 || !text.take('.') ||
+            !read_number(text, 6, weekday)) {
             return false;
         }
         rule.kind = ZoneRule::Kind::month_week;
@@ -115,12 +115,12 @@ bool read_rule(Cursor& text, ZoneRule& rule) {
         rule.week = static_cast<uint8_t>(week);
         rule.weekday = static_cast<uint8_t>(weekday);
     } else {
-        if (!read_number(text, 3, 365, value)) {
+        if (!read_number(text, 365, value)) {
             return false;
         }
         rule.day = static_cast<uint16_t>(value);
     }
-    return !text.take('/') || read_time(text, 3, 167, rule.time);
+    return !text.take('/') || read_time(text, 167, rule.time);
 }
 
 // The day, counted from 1970-01-01, on which RULE switches in YEAR.
@@ -179,10 +179,14 @@ bool read_posix_zone(const char* text, size_t length, PosixZone& zone) {
            c.at == c.end;
 }
 
-int32_t posix_offset_at(const PosixZone& zone, int64_t instant, int64_t year) {
+int32_t posix_offset_at(const PosixZone& zone, int64_t instant) {
     if (!zone.has_daylight) {
         return zone.standard_offset;
     }
+    // The rules of the instant's year in UTC, as the GNU C library reads
+    // them: the local year's but for rules that switch within hours of the
+    // new year.
+    const int64_t year = civil_from_days(floor_div(instant, SECONDS_PER_DAY)).year;
     const int64_t start = rule_instant(zone.start, year, zone.standard_offset);
     const int64_t end = rule_instant(zone.end, year, zone.daylight_offset);
     // South of the equator daylight saving time runs over the new year.

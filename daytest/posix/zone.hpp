@@ -47,9 +47,8 @@ struct PosixZone {
 // False, and ZONE unspecified, unless every field is there and in range.
 bool read_posix_zone(const char* text, size_t length, PosixZone& zone);
 
-// The UTC offset at INSTANT under ZONE, whose rules are evaluated for
-// YEAR, the UTC year of INSTANT.
-int32_t posix_offset_at(const PosixZone& zone, int64_t instant, int64_t year);
+// The UTC offset at INSTANT under ZONE.
+int32_t posix_offset_at(const PosixZone& zone, int64_t instant);
 
 // A zone file, as views into its bytes: the block of 32-bit times in a file
 // of version 1, the 64-bit one otherwise. The counts are checked against
@@ -96,8 +95,7 @@ struct Zone {
     int32_t file_daylight_offset;
 };
 
-// The offset at INSTANT, whose UTC year is YEAR.
-ZoneOffset zone_offset_at(const Zone& zone, int64_t instant, int64_t year);
+ZoneOffset zone_offset_at(const Zone& zone, int64_t instant);
 
 // The local date at INSTANT under ZONE; invalid where its year does not fit
 // the C library's struct tm, as the C libraries then fail.

@@ -55,21 +55,22 @@ bool is_consistent(const ZoneFile& f, uint32_t chars) {
     }
     int64_t previous = INT64_MIN;
     for (uint32_t i = 0; i < f.time_count; ++i) {
-        const int64_t at = read_time(f.times + size_t{i} * f.time_size, f.time_size);
+        const int64_t at = read_time(f.times + static_cast<size_t>(i) * f.time_size, f.time_size);
         if (f.type_of[i] >= f.type_count || (i > 0 && at <= previous)) {
             return false;
         }
         previous = at;
     }
     for (uint32_t i = 0; i < f.type_count; ++i) {
-        if (f.types[size_t{i} * 6 + 4] > 1 || f.types[size_t{i} * 6 + 5] > chars) {
+        if (f.types[static_cast<size_t>(i) * 6 + 4] > 1 ||
+            f.types[static_cast<size_t>(i) * 6 + 5] > chars) {
             return false;
         }
     }
     const uint32_t leap_size = f.time_size + 4U;
     previous = INT64_MIN;
     for (uint32_t i = 0; i < f.leap_count; ++i) {
-        const int64_t at = read_time(f.leaps + size_t{i} * leap_size, f.time_size);
+        const int64_t at = read_time(f.leaps + static_cast<size_t>(i) * leap_size, f.time_size);
         if (i > 0 && at <= previous) {
             return false;
         }
@@ -101,7 +102,12 @@ bool read_zone_file(const uint8_t* bytes, size_t size, ZoneFile& f) {
         return false;
     }
     // Within the file now, so every offset fits a size_t.
-    const uint8_t* p = bytes + at;
+    const uint8_t* next = bytes + at;
+    const auto take = [&next](size_t length) {
+        const uint8_t* part = next;
+        next += length;
+        return part;
+    };
     f = ZoneFile{};
     f.time_size = time_size;
     f.time_count = c.times;
@@ -109,12 +115,13 @@ bool read_zone_file(const uint8_t* bytes, size_t size, ZoneFile& f) {
     f.leap_count = c.leaps;
     f.std_count = c.is_std;
     f.ut_count = c.is_ut;
-    f.times = p;
-    f.type_of = f.times + size_t{c.times} * time_size;
-    f.types = f.type_of + c.times;
-    f.leaps = f.types + size_t{c.types} * 6 + c.chars;
-    f.is_std = f.leaps + size_t{c.leaps} * (time_size + 4U);
-    f.is_ut = f.is_std + c.is_std;
+    f.times = take(static_cast<size_t>(c.times) * time_size);
+    f.type_of = take(c.times);
+    f.types = take(static_cast<size_t>(c.types) * 6);
+    take(c.chars);
+    f.leaps = take(static_cast<size_t>(c.leaps) * (time_size + 4U));
+    f.is_std = take(c.is_std);
+    f.is_ut = take(c.is_ut);
     if (!is_consistent(f, c.chars)) {
         return false;
     }

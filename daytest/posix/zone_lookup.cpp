@@ -21,7 +21,7 @@ constexpr char RULES_FILE[] = "posixrules";
 
 // A zone file is a few KiB: a larger one is no zone file. One byte more, so
 // that one read tells.
-constexpr size_t ZONE_FILE_MAX = size_t{256} * 1024;
+constexpr size_t ZONE_FILE_MAX = static_cast<size_t>(256) * 1024;
 uint8_t zone_bytes[ZONE_FILE_MAX + 1];
 char zone_path[PATH_MAX];
 
@@ -50,9 +50,12 @@ const char* path_under(const char* directory, const char* name) {
     if (directory_length + 1 + name_length >= sizeof zone_path) {
         return nullptr;
     }
-    memcpy(zone_path, directory, directory_length);
-    zone_path[directory_length] = '/';
-    memcpy(zone_path + directory_length + 1, name, name_length + 1);
+    char* out = zone_path;
+    for (const char* in = directory; *in != '\0'; ++in) {
+        *out++ = *in;
+    }
+    *out++ = '/';
+    memcpy(out, name, name_length + 1);
     return zone_path;
 }
 
@@ -60,7 +63,7 @@ const char* path_under(const char* directory, const char* name) {
 void read_file_offsets(Zone& zone) {
     const ZoneFile& f = zone.file;
     const auto offset = [&f](uint32_t type) {
-        const uint8_t* p = f.types + size_t{type} * 6;
+        const uint8_t* p = f.types + static_cast<size_t>(type) * 6;
         return static_cast<int32_t>(uint32_t{p[0]} << 24U | uint32_t{p[1]} << 16U |
                                     uint32_t{p[2]} << 8U | p[3]);
     };
@@ -69,11 +72,11 @@ void read_file_offsets(Zone& zone) {
     zone.file_standard_offset = f.time_count == 0 ? offset(0) : 0;
     for (uint32_t i = f.time_count; i > 0 && !(standard_found && daylight_found); --i) {
         const uint32_t type = f.type_of[i - 1];
-        const bool daylight = f.types[size_t{type} * 6 + 4] != 0;
-        if (!daylight && !standard_found) {
+        const bool is_daylight = f.types[static_cast<size_t>(type) * 6 + 4] != 0;
+        if (!is_daylight && !standard_found) {
             standard_found = true;
             zone.file_standard_offset = offset(type);
-        } else if (daylight && !daylight_found) {
+        } else if (is_daylight && !daylight_found) {
             daylight_found = true;
             zone.file_daylight_offset = offset(type);
         }

@@ -126,8 +126,8 @@ layout() {
 	footer=$((types + 6 * $(read32 "$1" $((second + 36))) + chars + 12 * leaps + is_std + is_ut))
 }
 
-# patch FILE OFFSET BYTES...: the bytes (octal escapes) written there.
-patch() {
+# put_bytes FILE OFFSET BYTES...: the bytes (octal escapes) written there.
+put_bytes() {
 	local file=$1 at=$2
 	shift 2
 	printf "$@" | dd of="$file" bs=1 seek="$at" conv=notrunc status=none
@@ -150,18 +150,18 @@ zone_fixtures() {
 	# Cut in its data, cut by the last ten bytes, every transition of a
 	# type that is not there, the magic followed by 0xFF, a daylight flag
 	# of 2, which glibc rejects.
-	head -c 303 "$tokyo" >cut
-	head -c -10 "$tokyo" >short
-	cp "$tokyo" types
+	head -c 303 "$tokyo" >cut_in_data
+	head -c -10 "$tokyo" >cut_short
+	cp "$tokyo" bad_types
 	for ((count = 0; count < times; count++)); do printf '\377'; done |
-		dd of=types bs=1 seek=$((second + 44 + 8 * times)) conv=notrunc status=none
-	{ printf 'TZif'; head -c 40 /dev/zero | tr '\0' '\377'; } >ff
+		dd of=bad_types bs=1 seek=$((second + 44 + 8 * times)) conv=notrunc status=none
+	{ printf 'TZif'; head -c 40 /dev/zero | tr '\0' '\377'; } >magic_only
 	cp "$tokyo" daylight_flag
-	patch daylight_flag $((types + 4)) '\002'
+	put_bytes daylight_flag $((types + 4)) '\002'
 	# Version 1 alone: the first block, its version byte 0; version 2 with
 	# an empty footer.
 	head -c "$second" "$tokyo" >version1
-	patch version1 4 '\000'
+	put_bytes version1 4 '\000'
 	head -c $((footer + 1)) "$tokyo" >no_footer
 	printf '\n' >>no_footer
 	# Footers that are not sound under transitions that are.
@@ -188,7 +188,7 @@ zones() {
 	# also a TZ string, which is then read as one (UTC-11); empty, the
 	# default directory.
 	cp Here dir/Here
-	cp ff dir/XYZ11
+	cp magic_only dir/XYZ11
 	export TZDIR=$here/dir
 	at '2026-03-16 08:00:00' Here
 	row 1 dayofmonth 16
@@ -220,7 +220,7 @@ zones() {
 	at '2026-03-16 08:00:00' UTC
 	when="2026-03-16 08:00:00 in /etc/localtime, Tokyo's"
 	row 1 dayofmonth 16
-	local_zone=$here/ff
+	local_zone=$here/magic_only
 	at '2026-03-15 23:30:00' UTC
 	when="2026-03-15 23:30:00 in /etc/localtime, damaged"
 	row 1 dayofmonth 15

@@ -36,7 +36,7 @@ tidy)
 	# Flags that only GCC knows would stop clang's parser.
 	sed 's/ -mpreferred-stack-boundary=[0-9]*//g' "$build_dir/compile_commands.json" \
 		>"$db/compile_commands.json" 2>/dev/null
-	mapfile -t files < <(sed -n 's|^ *"file": "'"$source_dir"'/\(\(daytest\|dayofmonth\|dayofweek\)/[^"]*\)",*$|\1|p' \
+	mapfile -t files < <(sed -n 's#^ *"file": "'"$source_dir"'/\(\(daytest\|dayofmonth\|dayofweek\)/[^"]*\)",*$#\1#p' \
 		"$db/compile_commands.json" | sort -u)
 	[ ${#files[@]} -gt 0 ] || {
 		echo "FAIL: no file of the programs in $build_dir/compile_commands.json"

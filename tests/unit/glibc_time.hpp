@@ -36,8 +36,7 @@ inline Reading our_reading(const Zone& zone, int64_t instant) {
     if (!local.valid) {
         return Reading{false, 0, 0, 0, 0, 0, 0, 0};
     }
-    const ZoneOffset offset =
-        zone_offset_at(zone, instant, civil_from_days(floor_div(instant, SECONDS_PER_DAY)).year);
+    const ZoneOffset offset = zone_offset_at(zone, instant);
     return Reading{true,
                    local.date.year,
                    local.date.month,

@@ -16,6 +16,7 @@ struct ZoneLayout {
     size_t second_header;      // the 64-bit block's header
     size_t type_of_transition; // one byte per transition
     size_t types;              // six bytes per type, the abbreviation's index last
+    size_t leaps;              // twelve bytes per leap second
     size_t data_end;           // where the footer's newline is
     uint32_t time_count;
     uint32_t type_count;
@@ -35,8 +36,8 @@ inline ZoneLayout zone_layout(const uint8_t* b) {
     l.char_count = zone_read32(h + 40);
     l.type_of_transition = l.second_header + 44 + size_t{l.time_count} * 8;
     l.types = l.type_of_transition + l.time_count;
-    l.data_end = l.types + size_t{l.type_count} * 6 + l.char_count + zone_read32(h + 28) * 12 +
-                 zone_read32(h + 24) + zone_read32(h + 20);
+    l.leaps = l.types + size_t{l.type_count} * 6 + l.char_count;
+    l.data_end = l.leaps + zone_read32(h + 28) * 12 + zone_read32(h + 24) + zone_read32(h + 20);
     return l;
 }
 

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "glibc_time.hpp"
+#include "zone_layout.hpp"
 
 namespace {
 
@@ -114,6 +116,20 @@ std::vector<int64_t> file_instants(const Zone& zone) {
         instants.push_back(leap + 27);
     }
     return instants;
+}
+
+std::string read_bytes(const char* path) {
+    std::string bytes;
+    FILE* f = fopen(path, "rb");
+    if (f != nullptr) {
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) {
+            bytes.append(buffer, got);
+        }
+        fclose(f);
+    }
+    return bytes;
 }
 
 Zone zone_for(const char* tz) {
@@ -386,21 +402,135 @@ TEST_F(ZoneReader, DamagedFilesAndDirectoriesAsGlibc) {
     };
     const std::string damaged = std::string("TZif2") + std::string(39, '\xff');
     write("Bad", damaged);
+    write("Universal", read_bytes("/usr/share/zoneinfo/Asia/Tokyo"));
     write("XYZ11", damaged);
     write("<ABC>-5", "not a zone file\n");
     ASSERT_EQ(mkdir((dir + "/ABC-3").c_str(), 0700), 0);
     setenv("TZDIR", dir.c_str(), 1);
-    for (const char* tz : {"Bad", "XYZ11", "<ABC>-5", "ABC-3", "Missing", "UTC"}) {
+    for (const char* tz : {"Bad", "XYZ11", "<ABC>-5", "ABC-3", "Missing", "UTC", ""}) {
         const Zone zone = zone_for(tz);
         const Differences d = compare_range(zone, YEAR_1970, YEAR_2101);
         EXPECT_EQ(d.differing, 0) << "TZ=" << tz << ": " << d.first;
     }
     EXPECT_EQ(zone_for("XYZ11").kind, Zone::Kind::posix);
-    for (const char* name : {"Bad", "XYZ11", "<ABC>-5"}) {
+    EXPECT_EQ(zone_for("").kind, Zone::Kind::file);
+    for (const char* name : {"Bad", "XYZ11", "<ABC>-5", "Universal"}) {
         unlink((dir + "/" + name).c_str());
     }
     rmdir((dir + "/ABC-3").c_str());
     EXPECT_EQ(rmdir(dir.c_str()), 0);
+}
+
+// One damage for each check of the zone file reader, to a copy of a real
+// file: each is refused. Beside them, what glibc reads and so must ours.
+TEST_F(ZoneReader, EachCheckRefusesItsDamage) {
+    using Bytes = std::vector<uint8_t>;
+    const auto file = [](const char* name) {
+        const std::string bytes = read_bytes(name);
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    const Bytes tokyo = file("/usr/share/zoneinfo/Asia/Tokyo");
+    const Bytes leaps = file("/usr/share/zoneinfo/right/UTC");
+    ASSERT_GT(tokyo.size(), 100U);
+    const ZoneLayout t = zone_layout(tokyo.data());
+    const ZoneLayout l = zone_layout(leaps.data());
+    const auto put32 = [](Bytes& b, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
+        }
+    };
+    const auto with_footer = [](Bytes b, const std::string& footer) {
+        b.resize(b.size() - 1);
+        while (b.back() != '\n') {
+            b.pop_back();
+        }
+        b.insert(b.end(), footer.begin(), footer.end());
+        return b;
+    };
+    struct Damage {
+        const char* what;
+        Bytes bytes;
+        bool read;
+    };
+    std::vector<Damage> damages;
+    const auto damage = [&damages](const char* what, Bytes bytes, bool read) {
+        damages.push_back(Damage{what, std::move(bytes), read});
+    };
+    damage("as it is", tokyo, true);
+    damage("leap seconds as they are", leaps, true);
+    Bytes b = tokyo;
+    b[0] = 'X';
+    damage("first magic", b, false);
+    b = tokyo;
+    b[t.second_header + 3] = 'X';
+    damage("second magic", b, false);
+    // A flag more than there are types, with a byte more to hold it, so
+    // that the rest of the file is where it was.
+    b = tokyo;
+    put32(b, 24, zone_read32(tokyo.data() + 36) + 1);
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(t.second_header), 0);
+    damage("version 1 block: more standard time flags than types", b, false);
+    b = tokyo;
+    put32(b, t.second_header + 20, t.type_count + 1);
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(t.data_end), 0);
+    damage("more UT flags than types", b, false);
+    // Headers with every count 0, and an empty footer: no type to read.
+    b = Bytes(44, 0);
+    b[0] = 'T';
+    b[1] = 'Z';
+    b[2] = 'i';
+    b[3] = 'f';
+    b[4] = '2';
+    b.insert(b.end(), b.begin(), b.end());
+    b.push_back('\n');
+    b.push_back('\n');
+    damage("no type", b, false);
+    b = tokyo;
+    b.resize(t.data_end - 5);
+    damage("cut in the data", b, false);
+    b = tokyo;
+    b.resize(t.data_end);
+    damage("cut at the footer", b, false);
+    b = tokyo;
+    b[t.type_of_transition] = static_cast<uint8_t>(t.type_count);
+    damage("a transition's type out of range", b, false);
+    b = tokyo;
+    b[t.types + 4] = 2;
+    damage("a daylight flag of 2", b, false);
+    b = tokyo;
+    b[t.types + 5] = static_cast<uint8_t>(t.char_count + 1);
+    damage("an abbreviation past the characters", b, false);
+    b = tokyo;
+    b[t.types + 5] = static_cast<uint8_t>(t.char_count);
+    damage("an abbreviation at the end of the characters, which glibc reads", b, true);
+    b = tokyo;
+    std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(t.second_header + 44),
+                     b.begin() + static_cast<std::ptrdiff_t>(t.second_header + 52),
+                     b.begin() + static_cast<std::ptrdiff_t>(t.second_header + 52));
+    damage("two transitions out of order", b, false);
+    b = leaps;
+    std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(l.leaps),
+                     b.begin() + static_cast<std::ptrdiff_t>(l.leaps + 8),
+                     b.begin() + static_cast<std::ptrdiff_t>(l.leaps + 12));
+    damage("two leap seconds out of order", b, false);
+    b = tokyo;
+    b[t.data_end] = ' ';
+    damage("no newline before the footer", b, false);
+    b = tokyo;
+    b.back() = ' ';
+    damage("no newline after the footer", b, false);
+    damage("a footer's hour past 24", with_footer(tokyo, "JST-25\n"), false);
+    damage("a footer without rules for its daylight name", with_footer(tokyo, "EST5EDT\n"), false);
+    damage("an empty footer, which glibc reads", with_footer(tokyo, "\n"), true);
+    b = Bytes(tokyo.begin(), tokyo.begin() + static_cast<std::ptrdiff_t>(t.second_header));
+    b[4] = '\0';
+    damage("version 1 alone, which glibc reads", b, true);
+    for (const Damage& d : damages) {
+        ZoneFile read{};
+        // An exact copy, so that AddressSanitizer sees a read past its end.
+        const Bytes copy(d.bytes);
+        EXPECT_EQ(read_zone_file(copy.data(), copy.size(), read), d.read) << d.what;
+    }
 }
 
 // TZ or TZDIR twice in the environment: the first of each, as getenv.
@@ -418,7 +548,7 @@ TEST_F(ZoneReader, TheFirstEntryOfEach) {
         tzset();
         const Zone zone = look_up_zone();
         const Differences d = compare_range(zone, YEAR_1970, YEAR_2101);
-        EXPECT_EQ(zone_offset_at(zone, 1798761600, 2027).offset, 9 * 3600) << entries[0];
+        EXPECT_EQ(zone_offset_at(zone, 1798761600).offset, 9 * 3600) << entries[0];
         environ = saved;
         EXPECT_EQ(d.differing, 0) << entries[0] << ": " << d.first;
     }
