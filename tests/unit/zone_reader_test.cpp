@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int64_t DAY = 86400;
+constexpr int64_t YEAR_1850 = -3786825600;
 constexpr int64_t YEAR_1900 = -2208988800;
 constexpr int64_t YEAR_1970 = 0;
 constexpr int64_t YEAR_2101 = 4133980800;
@@ -333,6 +334,33 @@ TEST_F(ZoneReader, RulelessStringsFollowPosixrules) {
     }
 }
 
+// A switch that posixrules gives in UT is at the same instant whatever the
+// offsets: Europe's since 1981, with Berlin's file as posixrules.
+TEST_F(ZoneReader, RulelessStringsKeepSwitchesInUniversalTime) {
+    const int64_t year_1981 = 347155200;
+    const int64_t year_2037 = 2114380800;
+    glibc_set_zone("Europe/Berlin");
+    const auto daylight = [](int64_t at) { return glibc_reading(at).offset == 7200; };
+    const std::vector<int64_t> berlin = changes(daylight, year_1981, year_2037);
+    ASSERT_GT(berlin.size(), 100U);
+    const char* tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/rules.XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string rules = dir + "/posixrules";
+    FILE* f = fopen(rules.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string bytes = read_bytes("/usr/share/zoneinfo/Europe/Berlin");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    setenv("TZDIR", dir.c_str(), 1);
+    const Zone zone = zone_for("XXX-3YYY-4");
+    unlink(rules.c_str());
+    rmdir(dir.c_str());
+    ASSERT_EQ(zone.kind, Zone::Kind::file_rules);
+    const auto ours = [&zone](int64_t at) { return our_reading(zone, at).offset == 4 * 3600; };
+    EXPECT_EQ(changes(ours, year_1981, year_2037), berlin);
+}
+
 // Without a posixrules file, the United States' rules since 2007, as glibc.
 TEST_F(ZoneReader, RulelessStringsWithoutPosixrules) {
     setenv("TZDIR", "/nonexistent", 1);
@@ -403,18 +431,30 @@ TEST_F(ZoneReader, DamagedFilesAndDirectoriesAsGlibc) {
     const std::string damaged = std::string("TZif2") + std::string(39, '\xff');
     write("Bad", damaged);
     write("Universal", read_bytes("/usr/share/zoneinfo/Asia/Tokyo"));
+    // A posixrules file of one type, which glibc does not take for rules.
+    write("posixrules", read_bytes("/usr/share/zoneinfo/UTC"));
+    // Tokyo with its first type made daylight saving time: before the first
+    // transition, the first type that is not.
+    std::string daylight_first = read_bytes("/usr/share/zoneinfo/Asia/Tokyo");
+    const ZoneLayout t = zone_layout(reinterpret_cast<const uint8_t*>(daylight_first.data()));
+    daylight_first[t.types + 4] = 1;
+    write("Daylight_first", daylight_first);
     write("XYZ11", damaged);
     write("<ABC>-5", "not a zone file\n");
     ASSERT_EQ(mkdir((dir + "/ABC-3").c_str(), 0700), 0);
     setenv("TZDIR", dir.c_str(), 1);
-    for (const char* tz : {"Bad", "XYZ11", "<ABC>-5", "ABC-3", "Missing", "UTC", ""}) {
+    for (const char* tz : {"Bad", "XYZ11", "<ABC>-5", "ABC-3", "Missing", "UTC", "", "CET-1CEST",
+                           "Daylight_first"}) {
         const Zone zone = zone_for(tz);
-        const Differences d = compare_range(zone, YEAR_1970, YEAR_2101);
+        // Before 1970 glibc reads a TZ string's rules in 1970's dates.
+        const int64_t from = zone.kind == Zone::Kind::file ? YEAR_1850 : YEAR_1970;
+        const Differences d = compare_range(zone, from, YEAR_2101);
         EXPECT_EQ(d.differing, 0) << "TZ=" << tz << ": " << d.first;
     }
     EXPECT_EQ(zone_for("XYZ11").kind, Zone::Kind::posix);
     EXPECT_EQ(zone_for("").kind, Zone::Kind::file);
-    for (const char* name : {"Bad", "XYZ11", "<ABC>-5", "Universal"}) {
+    for (const char* name :
+         {"Bad", "XYZ11", "<ABC>-5", "Universal", "posixrules", "Daylight_first"}) {
         unlink((dir + "/" + name).c_str());
     }
     rmdir((dir + "/ABC-3").c_str());
