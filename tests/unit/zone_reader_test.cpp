@@ -22,9 +22,12 @@ constexpr int64_t YEAR_1850 = -3786825600;
 constexpr int64_t YEAR_1900 = -2208988800;
 constexpr int64_t YEAR_1970 = 0;
 constexpr int64_t YEAR_2101 = 4133980800;
-// A week and an hour and seven seconds: every time of day and weekday comes
-// round.
-constexpr int64_t STEP = 7 * DAY + 3607;
+// A week (a month where the tests run emulated) and an hour and seven
+// seconds: every time of day and weekday comes round.
+#ifndef DAYTEST_STEP_DAYS
+#define DAYTEST_STEP_DAYS 7
+#endif
+constexpr int64_t STEP = DAYTEST_STEP_DAYS * DAY + 3607;
 
 struct Differences {
     int compared = 0;
