@@ -23,7 +23,10 @@ constexpr char RULES_FILE[] = "posixrules";
 // that one read tells.
 constexpr size_t ZONE_FILE_MAX = static_cast<size_t>(256) * 1024;
 uint8_t zone_bytes[ZONE_FILE_MAX + 1];
-char zone_path[PATH_MAX];
+// A path is made in the same storage, on the same page: the open that takes
+// it comes before the read that overwrites it.
+static_assert(sizeof zone_bytes >= PATH_MAX);
+char* const zone_path = reinterpret_cast<char*>(zone_bytes);
 
 // Opens PATH once and reads it once, whole, into memory: never mapped, so
 // that a file rewritten meanwhile can only read as sound or as damaged.
@@ -47,7 +50,7 @@ bool read_file(const char* path, ZoneFile& file) {
 const char* path_under(const char* directory, const char* name) {
     const size_t directory_length = strlen(directory);
     const size_t name_length = strlen(name);
-    if (directory_length + 1 + name_length >= sizeof zone_path) {
+    if (directory_length + 1 + name_length >= PATH_MAX) {
         return nullptr;
     }
     char* out = zone_path;
