@@ -3,19 +3,8 @@
 
 namespace {
 
-uint32_t read32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24U | uint32_t{p[1]} << 16U | uint32_t{p[2]} << 8U | p[3];
-}
-
-int64_t read_time(const uint8_t* p, uint8_t size) {
-    if (size == 4) {
-        return static_cast<int32_t>(read32(p));
-    }
-    return static_cast<int64_t>(uint64_t{read32(p)} << 32U | read32(p + 4));
-}
-
 int32_t type_offset(const ZoneFile& f, uint32_t type) {
-    return static_cast<int32_t>(read32(f.types + static_cast<size_t>(type) * 6));
+    return static_cast<int32_t>(read_zone32(f.types + static_cast<size_t>(type) * 6));
 }
 
 bool type_is_daylight(const ZoneFile& f, uint32_t type) {
@@ -37,7 +26,7 @@ int32_t offset_of(const Zone& zone, uint32_t type) {
 // at the same local times, 2:00 in the morning, whatever the offsets.
 int64_t transition(const Zone& zone, uint32_t i) {
     const ZoneFile& f = zone.file;
-    const int64_t at = read_time(f.times + static_cast<size_t>(i) * f.time_size, f.time_size);
+    const int64_t at = read_zone_time(f.times + static_cast<size_t>(i) * f.time_size, f.time_size);
     if (zone.kind == Zone::Kind::file) {
         return at;
     }
@@ -104,8 +93,8 @@ int32_t leap_seconds_at(const ZoneFile& f, int64_t instant) {
     const uint32_t record_size = f.time_size + 4U;
     for (uint32_t i = f.leap_count; i > 0; --i) {
         const uint8_t* record = f.leaps + static_cast<size_t>(i - 1) * record_size;
-        if (instant >= read_time(record, f.time_size)) {
-            return static_cast<int32_t>(read32(record + f.time_size));
+        if (instant >= read_zone_time(record, f.time_size)) {
+            return static_cast<int32_t>(read_zone32(record + f.time_size));
         }
     }
     return 0;

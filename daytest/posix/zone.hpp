@@ -70,6 +70,18 @@ struct ZoneFile {
     PosixZone footer; // for the instants after the last transition
 };
 
+// A zone file's numbers, big-endian: a 32-bit one, and a time of SIZE
+// bytes, 4 or 8, both signed.
+inline uint32_t read_zone32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24U | uint32_t{p[1]} << 16U | uint32_t{p[2]} << 8U | p[3];
+}
+inline int64_t read_zone_time(const uint8_t* p, uint8_t size) {
+    if (size == 4) {
+        return static_cast<int32_t>(read_zone32(p));
+    }
+    return static_cast<int64_t>(uint64_t{read_zone32(p)} << 32U | read_zone32(p + 4));
+}
+
 // Reads the SIZE bytes at BYTES, a whole zone file, into FILE. False, and
 // FILE unspecified, for a file that is not one or is damaged.
 bool read_zone_file(const uint8_t* bytes, size_t size, ZoneFile& file);

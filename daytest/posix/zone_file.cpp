@@ -9,17 +9,6 @@ namespace {
 
 constexpr size_t HEADER_SIZE = 44;
 
-uint32_t read32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24U | uint32_t{p[1]} << 16U | uint32_t{p[2]} << 8U | p[3];
-}
-
-int64_t read_time(const uint8_t* p, uint8_t size) {
-    if (size == 4) {
-        return static_cast<int32_t>(read32(p));
-    }
-    return static_cast<int64_t>(uint64_t{read32(p)} << 32U | read32(p + 4));
-}
-
 // A header's counts, in the order of the file.
 struct Counts {
     uint32_t is_ut;
@@ -35,8 +24,8 @@ bool read_header(const uint8_t* p, Counts& c) {
         return false;
     }
     const uint8_t* n = p + 20;
-    c = Counts{read32(n),      read32(n + 4),  read32(n + 8),
-               read32(n + 12), read32(n + 16), read32(n + 20)};
+    c = Counts{read_zone32(n),      read_zone32(n + 4),  read_zone32(n + 8),
+               read_zone32(n + 12), read_zone32(n + 16), read_zone32(n + 20)};
     return c.is_std <= c.types && c.is_ut <= c.types;
 }
 
@@ -55,7 +44,8 @@ bool is_consistent(const ZoneFile& f, uint32_t chars) {
     }
     int64_t previous = INT64_MIN;
     for (uint32_t i = 0; i < f.time_count; ++i) {
-        const int64_t at = read_time(f.times + static_cast<size_t>(i) * f.time_size, f.time_size);
+        const int64_t at =
+            read_zone_time(f.times + static_cast<size_t>(i) * f.time_size, f.time_size);
         if (f.type_of[i] >= f.type_count || (i > 0 && at <= previous)) {
             return false;
         }
@@ -70,7 +60,8 @@ bool is_consistent(const ZoneFile& f, uint32_t chars) {
     const uint32_t leap_size = f.time_size + 4U;
     previous = INT64_MIN;
     for (uint32_t i = 0; i < f.leap_count; ++i) {
-        const int64_t at = read_time(f.leaps + static_cast<size_t>(i) * leap_size, f.time_size);
+        const int64_t at =
+            read_zone_time(f.leaps + static_cast<size_t>(i) * leap_size, f.time_size);
         if (i > 0 && at <= previous) {
             return false;
         }

@@ -66,9 +66,7 @@ const char* path_under(const char* directory, const char* name) {
 void read_file_offsets(Zone& zone) {
     const ZoneFile& f = zone.file;
     const auto offset = [&f](uint32_t type) {
-        const uint8_t* p = f.types + static_cast<size_t>(type) * 6;
-        return static_cast<int32_t>(uint32_t{p[0]} << 24U | uint32_t{p[1]} << 16U |
-                                    uint32_t{p[2]} << 8U | p[3]);
+        return static_cast<int32_t>(read_zone32(f.types + static_cast<size_t>(type) * 6));
     };
     bool standard_found = false;
     bool daylight_found = false;

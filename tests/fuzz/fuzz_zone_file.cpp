@@ -15,14 +15,6 @@
 
 namespace {
 
-int64_t time_at(const uint8_t* p, uint8_t size) {
-    uint64_t value = 0;
-    for (int i = 0; i < size; ++i) {
-        value = value << 8U | p[i];
-    }
-    return size == 4 ? int64_t{static_cast<int32_t>(value)} : static_cast<int64_t>(value);
-}
-
 // The file that glibc reads, in the directory the test names.
 std::string zone_path() {
     const char* dir = std::getenv("DAYTEST_FUZZ_DIR");
@@ -67,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     const ZoneFile& f = zone.file;
     for (uint32_t i = 0; i < f.time_count && i < 64; ++i) {
-        const int64_t at = time_at(f.times + size_t{i} * f.time_size, f.time_size);
+        const int64_t at = read_zone_time(f.times + size_t{i} * f.time_size, f.time_size);
         if (at >= 0) {
             for (int64_t delta = -1; delta <= 1; ++delta) {
                 check(zone, at + delta, file);
@@ -75,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
     for (uint32_t i = 0; i < f.leap_count && i < 64; ++i) {
-        const int64_t at = time_at(f.leaps + size_t{i} * (f.time_size + 4U), f.time_size);
+        const int64_t at = read_zone_time(f.leaps + size_t{i} * (f.time_size + 4U), f.time_size);
         if (at >= 0) {
             for (const int64_t delta : {-1, 0, 1, 27}) {
                 check(zone, at + delta, file);

@@ -102,19 +102,11 @@ std::vector<int64_t> file_instants(const Zone& zone) {
         return instants;
     }
     const ZoneFile& f = zone.file;
-    const auto time_at = [&f](const uint8_t* p) {
-        uint64_t value = 0;
-        for (int i = 0; i < f.time_size; ++i) {
-            value = value << 8U | p[i];
-        }
-        return f.time_size == 4 ? int64_t{static_cast<int32_t>(value)}
-                                : static_cast<int64_t>(value);
-    };
     for (uint32_t i = 0; i < f.time_count; ++i) {
-        instants.push_back(time_at(f.times + size_t{i} * f.time_size));
+        instants.push_back(read_zone_time(f.times + size_t{i} * f.time_size, f.time_size));
     }
     for (uint32_t i = 0; i < f.leap_count; ++i) {
-        const int64_t leap = time_at(f.leaps + size_t{i} * (f.time_size + 4U));
+        const int64_t leap = read_zone_time(f.leaps + size_t{i} * (f.time_size + 4U), f.time_size);
         instants.push_back(leap);
         // The leap seconds' count comes off the time of day.
         instants.push_back(leap + 27);
