@@ -139,12 +139,13 @@ foreach(group ${groups})
     PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION "FAIL:")
 endforeach()
 
-# The README's and the manual pages' sh and crontab examples, with the
+# The README's and the manual pages' sh, crontab and systemd examples, with the
 # faked date that only a dynamically linked, unsanitized program takes, and
-# the host's: the shell and cron start them by name, with no emulator.
+# the host's: the shell, cron and the unit's condition start them with no
+# emulator.
 if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   find_program(CRON cron PATHS /usr/sbin REQUIRED)
-  foreach(mode sh crontab count)
+  foreach(mode sh crontab systemd count)
     add_test(NAME e2e.docs.${mode}
              COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/docs.sh" ${mode}
                      "$<TARGET_FILE_DIR:dayofmonth>" "${PROJECT_SOURCE_DIR}")
