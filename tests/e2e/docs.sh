@@ -3,9 +3,12 @@
 # as they stand on a day they match and on the day after, which they do not.
 #
 # usage: docs.sh sh|crontab|systemd|count BINDIR SOURCE_DIR
+#        docs.sh rule BINDIR SOURCE_DIR TEXT...
 #   systemd  each ExecCondition= line, with the meaning systemd gives its
 #            status
 #   count    every example of every file found by the parser (examples.sh)
+#   rule     how the number is read, stated alike in every TEXT as in the
+#            first, and true of the programs
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   CRON              the cron daemon (Debian's cron), for crontab
 # crontab and systemd need root: the programs are put where the packages put
@@ -289,10 +292,82 @@ systemd_examples() {
 	done
 }
 
+# plain_text FILE: the words of a README, a manual page or a package's
+# text on one line, as a reader sees them: Markdown's code and bold marks
+# and mdoc's macro names and escapes dropped, line ends and runs of blanks
+# made one blank.
+plain_text() {
+	sed -e 's/\r$//' -e 's/`//g; s/\*\*//g' -e 's/^\.[A-Z][a-z] //' -e 's/\\-/-/g' "$1" |
+		tr -s ' \t\n' '   '
+}
+
+# on_the DAY ARGUMENT: dayofmonth's status on the DAYth of March 2026.
+on_the() {
+	isolated env TZ=UTC LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="2026-03-$(printf %02d "$1") 12:00:00" \
+		"$bin/dayofmonth" "$2"
+}
+
+# rule_texts TEXT...: how the number is read, one statement that the first
+# TEXT makes (from 'Leading' to '16-bit number.') and every TEXT makes in
+# the same words; the white-space bytes it names are exactly those that
+# dayofmonth skips before a number, of all bytes but digits and signs; and
+# each TEXT's examples ('So 015, +15 and 15th all mean 15') mean what it
+# says.
+rule_texts() {
+	local statement names name file text list example day code byte want status
+	local -A named=()
+	statement=$(plain_text "$1" | grep -o 'Leading [^.]*\. The value modulo [^.]*16-bit number\.')
+	if [ -z "$statement" ] || [ "$(wc -l <<<"$statement")" != 1 ]; then
+		fail "${1##*/}: not one statement of how the number is read, from 'Leading' to '16-bit number.'"
+		return
+	fi
+	for file; do
+		text=$(plain_text "$file")
+		expect "${file##*/}: not the statement of ${1##*/}: '$statement'" grep -qF "$statement" <<<"$text"
+		list=$(grep -oE 'So [^;:]{1,80} all mean [0-9]+' <<<"$text")
+		expect "${file##*/}: no examples ('So ... all mean N')" test -n "$list"
+		while read -r day; do
+			while IFS= read -r example; do
+				[ -n "$example" ] || continue
+				on_the "$day" "$example"
+				status=$?
+				expect "${file##*/}: '$example' does not mean $day: status $status" test "$status" = 1
+			done < <(sed -E "s/^So //; s/ all mean $day\$//; s/,? and /, /g; s/, /\n/g" <<<"$(grep -E " all mean $day\$" <<<"$list")")
+		done < <(grep -oE '[0-9]+$' <<<"$list" | sort -u)
+	done
+	names=$(sed -E 's/^Leading (.*) are skipped .*/\1/; s/,? and /, /g; s/, /\n/g' <<<"$statement")
+	while IFS= read -r name; do
+		case $name in
+		tabs) byte=09 ;;
+		'line feeds') byte=0a ;;
+		'vertical tabs') byte=0b ;;
+		'form feeds') byte=0c ;;
+		'carriage returns') byte=0d ;;
+		blanks) byte=20 ;;
+		*)
+			fail "${1##*/}: '$name' names no byte the test knows"
+			continue
+			;;
+		esac
+		named[$byte]=1
+	done <<<"$names"
+	for ((code = 1; code < 256; code++)); do
+		printf -v byte '%02x' "$code"
+		case $byte in 2b | 2d | 3[0-9]) continue ;; esac
+		want=0
+		[ -z "${named[$byte]:-}" ] || want=1
+		on_the 15 "$(printf "\\x$byte")15"
+		status=$?
+		expect "${1##*/}: 0x$byte before 15 on the 15th: status $status, as the statement reads $want" \
+			test "$status" = "$want"
+	done
+}
+
 case $mode in
 sh) sh_examples ;;
 crontab) crontab_examples ;;
 systemd) systemd_examples ;;
+rule) rule_texts "${@:4}" ;;
 count) count_examples "$source_dir" ;;
 *) fail "unknown mode $mode" ;;
 esac
