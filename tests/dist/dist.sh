@@ -207,7 +207,7 @@ screen() {
 # package_has PACKAGE 'FILE...': the package holds exactly those files.
 package_has() {
 	local want got
-	want=$(tr ' \n' '\n\n' <<<"$2" | sort | tr '\n' ' ')
+	want=$(tr ' \n' '\n\n' <<<"$2" | grep -v '^$' | sort | tr '\n' ' ')
 	got=$(package_files "$dist/$1" | tr '\n' ' ')
 	expect "$1 holds '$got', expected '$want'" test "$got" = "$want"
 }
@@ -352,9 +352,9 @@ freedos() {
 	}
 	batch_cases freedos_command 0 cases.txt batch.txt "$here/freedos.txt"
 	# Its example batch file, where the programs are not beside it but on
-	# the PATH.
+	# the PATH (with DOSBox's Z:, which holds COMMAND.COM).
 	freedos_root() { cp -r "$root/." "$1/"; }
-	example_bat "$root/DOC/DAYTEST/EXAMPLE.BAT" freedos freedos_root 'mount c "@C@"' 'c:' 'PATH C:\BIN' \
+	example_bat "$root/DOC/DAYTEST/EXAMPLE.BAT" freedos freedos_root 'mount c "@C@"' 'c:' 'PATH C:\BIN;Z:\' \
 		'command /c C:\DOC\DAYTEST\EXAMPLE.BAT >C:\OUT.TXT'
 }
 
