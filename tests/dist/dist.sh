@@ -136,10 +136,11 @@ package_files() {
 
 # Every package's files, no more and no fewer.
 files() {
-	local arch machine top want
+	local arch machine top want package
 	for arch in amd64 arm64 armhf; do
-		want="usr/bin/dayofmonth usr/bin/dayofweek usr/share/doc/daytest/changelog.Debian.gz
-usr/share/doc/daytest/changelog.gz usr/share/doc/daytest/copyright usr/share/lintian/overrides/daytest
+		want="usr/bin/dayofmonth usr/bin/dayofweek usr/share/doc/daytest/README.md.gz
+usr/share/doc/daytest/changelog.Debian.gz usr/share/doc/daytest/changelog.gz
+usr/share/doc/daytest/copyright usr/share/lintian/overrides/daytest
 usr/share/man/man1/dayofmonth.1.gz usr/share/man/man1/dayofweek.1.gz"
 		package_has "daytest_${version}-1_$arch.deb" "$want"
 	done
@@ -162,6 +163,13 @@ $top/dayofweek.exe"
 	package_has daytest.zip "APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM $dos_texts_in_doc
 SOURCE/DAYTEST/SOURCES.ZIP"
 	package_has DAYTEST.IMG "DAYOFMON.COM DAYOFWEE.COM $dos_texts"
+	# Each Linux package's README is the users' one, README.md as it is
+	# committed, never the developers' guide.
+	for package in "daytest_${version}-1_"{amd64,arm64,armhf}.deb "daytest-$version-1."{x86_64,aarch64,armv7hl}.rpm \
+		"daytest-$version-linux-"{x86_64,aarch64,armv7}.tar.gz; do
+		expect "$package: its README is not README.md" \
+			cmp -s <(package_readme "$dist/$package") <(git -C "$here/../.." show HEAD:README.md)
+	done
 	# The sources: one top directory, and every file that git has.
 	expect "daytest-$version.tar.gz: not the files of HEAD under one top directory" test \
 		"$(tar -tzf "$dist/daytest-$version.tar.gz" | grep -v '/$' | sort)" = \
@@ -202,6 +210,15 @@ screen() {
 	widest=$(tr -d '\r' <"$1" | awk '{ if (length > m) m = length } END { print m + 0 }')
 	expect "${1##*/}: $lines lines, more than the 22 that one screen shows" test "$lines" -le 22
 	expect "${1##*/}: a line of $widest columns, more than 79" test "$widest" -le 79
+}
+
+# package_readme PACKAGE: the README in a Linux package.
+package_readme() {
+	case $1 in
+	*.deb) dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/doc/daytest/README.md.gz | gunzip ;;
+	*.rpm) rpm2cpio "$1" | cpio -i --quiet --to-stdout ./usr/share/doc/daytest/README.md ;;
+	*.tar.gz) tar -xzOf "$1" "$(basename "$1" .tar.gz)/share/doc/daytest/README.md" ;;
+	esac
 }
 
 # package_has PACKAGE 'FILE...': the package holds exactly those files.
