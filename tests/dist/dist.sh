@@ -33,6 +33,9 @@
 #                                    with the package root as C:
 #   floppy DIST_DIR                  the image in DOSBox, its example batch file
 #                                    from A: and from C:
+#   install-lines DIST_DIR README    README's install and remove lines of the
+#                                    .deb and the tarball, run as they stand
+#                                    in a throwaway root
 # Environment as for the end-to-end scripts (FAKETIME_LIBRARY,
 # FAKETIME_MT_LIBRARY; WINE, WINESERVER, WINEPREFIX; EMULATOR, which runs an
 # ARM package's programs).
@@ -414,8 +417,130 @@ floppy() {
 	done
 }
 
+# readme_blocks README HEADING: the sh blocks of the README's section that
+# opens with the line HEADING, into the array blocks.
+readme_blocks() {
+	local line block=''
+	blocks=()
+	while IFS= read -r line; do
+		if [ "$line" = @@ ]; then
+			blocks+=("$block")
+			block=
+		else
+			block+=$line$'\n'
+		fi
+	done < <(awk -v heading="$2" '
+		/^```/ {
+			if (open) { if (take) print "@@"; open = 0 }
+			else { open = 1; take = mine && substr($0, 4) == "sh" }
+			next
+		}
+		open { if (take) print; next }
+		/^#+ / { mine = $0 == heading }' "$1")
+}
+
+# The README's lines in a throwaway root: the host's own file system seen
+# through an overlay whose changes go to a tmpfs, in a mount namespace of
+# its own, so that what they install and remove leaves the host as it was.
+install_lines() {
+	local top=$scratch/root
+	mkdir -p "$top"
+	unshare --mount --propagation private sh -c '
+		mount -t tmpfs daytest-root "$1" && mkdir "$1/upper" "$1/work" "$1/root" &&
+		mount -t overlay daytest-root -o "lowerdir=/,upperdir=$1/upper,workdir=$1/work" "$1/root" &&
+		mount --rbind /dev "$1/root/dev" && mount -t tmpfs daytest-shm "$1/root/dev/shm" &&
+		mount -t proc proc "$1/root/proc" &&
+		exec chroot "$1/root" env TMPDIR=/var/tmp bash "$2" in-root "$3" "$4"' sh "$top" "$here/dist.sh" "$dist" "$1"
+}
+
+# listing DIR...: every name under the DIRs with its type and mode, sorted.
+listing() {
+	find "$@" -printf '%p %y %m\n' 2>/dev/null | sort
+}
+
+# run_lines WHAT BLOCK: the README's BLOCK of lines as a user runs them, in
+# the work directory, stopping at the first that fails; a user answers yes
+# to the question that apt asks before it removes a package.
+run_lines() {
+	local status
+	(cd "$work" && env -i PATH="$PATH" HOME=/root bash -e -c "$2") < <(echo y) >"$work/log" 2>&1
+	status=$?
+	expect "$1: status $status: $(tail -n 5 "$work/log")" test "$status" = 0
+}
+
+# installed_as PATH PAGE: the programs are found on the PATH at PATH, and
+# man finds dayofmonth(1) at PAGE.
+installed_as() {
+	local page
+	expect "dayofmonth found at '$(command -v dayofmonth)', expected $1" test "$(command -v dayofmonth)" = "$1"
+	page=$(man -w dayofmonth 2>/dev/null)
+	expect "man -w dayofmonth: '$page', expected $2" test -n "$page" -a "$(readlink -f "$page")" = "$2"
+}
+
+# same_tree WHAT BEFORE DIR...: the DIRs hold what BEFORE listed (listing).
+same_tree() {
+	local what=$1 before=$2 changes
+	shift 2
+	changes=$(diff <(cat <<<"$before") <(listing "$@") | grep '^[<>]' | head -n 5 | tr '\n' ' ')
+	expect "$what: left $changes" test -z "$changes"
+}
+
+# In the throwaway root, as root: apt installs the .deb and removes it; the
+# tarball's lines install and remove its programs where /usr/local/share/man
+# is missing, then beside another manual page. Each leaves the tree as it
+# found it.
+in_root() {
+	local readme=$1 before other
+	local -a blocks
+	work=$scratch/work
+	export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+	mkdir -p "$work"
+	cp "$dist/daytest_${version}-1_amd64.deb" "$dist/daytest-$version-linux-x86_64.tar.gz" "$work/"
+	# The test is root already: where there is no sudo, a stand-in runs the
+	# command.
+	if ! command -v sudo >/dev/null; then
+		printf '#!/bin/sh\nexec "$@"\n' >/usr/sbin/sudo
+		chmod 0755 /usr/sbin/sudo
+	fi
+
+	readme_blocks "$readme" '### Debian, Ubuntu, Raspberry Pi OS'
+	expect "${readme##*/}: ${#blocks[@]} sh blocks under '### Debian, Ubuntu, Raspberry Pi OS', expected 2" \
+		test ${#blocks[@]} = 2
+	if [ ${#blocks[@]} = 2 ]; then
+		before=$(listing /usr /etc)
+		run_lines "the .deb's install lines" "${blocks[0]}"
+		installed_as /usr/bin/dayofmonth /usr/share/man/man1/dayofmonth.1.gz
+		run_lines "the .deb's remove lines" "${blocks[1]}"
+		same_tree "the .deb's remove lines" "$before" /usr /etc
+	fi
+
+	readme_blocks "$readme" '### Any Linux: the tarball'
+	expect "${readme##*/}: ${#blocks[@]} sh blocks under '### Any Linux: the tarball', expected 2" \
+		test ${#blocks[@]} = 2
+	[ ${#blocks[@]} = 2 ] || return
+	rm -rf /usr/local/share/man
+	for other in '' /usr/local/share/man/man1/other.1; do
+		if [ -n "$other" ]; then
+			mkdir -p "${other%/*}"
+			echo '.TH OTHER 1' >"$other"
+		fi
+		before=$(listing /usr/local)
+		run_lines "the tarball's install lines${other:+ beside $other}" "${blocks[0]}"
+		installed_as /usr/local/bin/dayofmonth /usr/local/share/man/man1/dayofmonth.1.gz
+		expect "/usr/local/bin/dayofweek is not the tarball's" \
+			cmp -s /usr/local/bin/dayofweek "$work/daytest-$version-linux-x86_64/bin/dayofweek"
+		run_lines "the tarball's remove lines${other:+ beside $other}" "${blocks[1]}"
+		same_tree "the tarball's remove lines${other:+ beside $other}" "$before" /usr/local
+	done
+}
+
 case $mode in
 reproducible | files | texts | tarball | windows | freedos | floppy) "$mode" "${@:3}" ;;
+install-lines)
+	install_lines "$3"
+	exit
+	;;
+in-root) in_root "$3" ;;
 dos-names) dos_names "${@:2}" ;;
 screen) screen "$2" ;;
 source) source_tree ;;
