@@ -25,13 +25,15 @@ string(TIMESTAMP DAYTEST_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog.in" "${CMAKE_BINARY_DIR}/changelog.Debian"
                @ONLY)
 daytest_gzip("${CMAKE_BINARY_DIR}/changelog.Debian" "${CMAKE_BINARY_DIR}/changelog.Debian.gz")
-# The upstream changelog, under the name Debian gives it.
+# The upstream changelog, under the name Debian gives it, and the users'
+# README, compressed as Debian keeps its documents.
 daytest_gzip("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_BINARY_DIR}/changelog.gz")
+daytest_gzip("${PROJECT_SOURCE_DIR}/README.md" "${CMAKE_BINARY_DIR}/README.md.gz")
 # What only the Debian package carries: a component that a plain
 # cmake --install leaves out, and CPack adds to everything else.
 install(
   FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" "${CMAKE_BINARY_DIR}/changelog.Debian.gz"
-        "${CMAKE_BINARY_DIR}/changelog.gz"
+        "${CMAKE_BINARY_DIR}/changelog.gz" "${CMAKE_BINARY_DIR}/README.md.gz"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}"
   COMPONENT debian
   EXCLUDE_FROM_ALL)

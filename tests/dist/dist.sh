@@ -16,6 +16,8 @@
 #   source DIST_DIR                  the source tarball builds and tests
 #                                    without git
 #   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
+#   dos-names PACKAGE...             every name in the packages an 8.3 name
+#   screen FILE                      the text fits one 80x25 DOS screen
 #   deb-install DIST_DIR ROOT [ARCH] dpkg -i into a throwaway dpkg root; man -w
 #                                    (ARCH: amd64 unless given)
 #   deb-remove DIST_DIR ROOT         dpkg --purge there leaves no file behind
@@ -30,6 +32,10 @@
 #   freedos DIST_DIR                 the FreeDOS package's LSM, and its programs in DOSBox
 #                                    with the package root as C:
 #   floppy DIST_DIR                  the image in DOSBox, its example batch file
+#                                    from A: and from C:
+#   install-lines DIST_DIR README    README's install and remove lines of the
+#                                    .deb and the tarball, run as they stand
+#                                    in a throwaway root
 # Environment as for the end-to-end scripts (FAKETIME_LIBRARY,
 # FAKETIME_MT_LIBRARY; WINE, WINESERVER, WINEPREFIX; EMULATOR, which runs an
 # ARM package's programs).
@@ -84,11 +90,17 @@ if [ "$mode" = refuses ]; then
 	exit
 fi
 
-version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
-[ -n "$version" ] || {
-	echo "FAIL: no daytest_VERSION-1_amd64.deb in $dist"
-	exit 1
-}
+# The modes that read one package or text, not the release's directory.
+case $mode in
+dos-names | screen) ;;
+*)
+	version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
+	[ -n "$version" ] || {
+		echo "FAIL: no daytest_VERSION-1_amd64.deb in $dist"
+		exit 1
+	}
+	;;
+esac
 
 reproducible() {
 	local files
@@ -127,10 +139,11 @@ package_files() {
 
 # Every package's files, no more and no fewer.
 files() {
-	local arch machine top want
+	local arch machine top want package
 	for arch in amd64 arm64 armhf; do
-		want="usr/bin/dayofmonth usr/bin/dayofweek usr/share/doc/daytest/changelog.Debian.gz
-usr/share/doc/daytest/changelog.gz usr/share/doc/daytest/copyright usr/share/lintian/overrides/daytest
+		want="usr/bin/dayofmonth usr/bin/dayofweek usr/share/doc/daytest/README.md.gz
+usr/share/doc/daytest/changelog.Debian.gz usr/share/doc/daytest/changelog.gz
+usr/share/doc/daytest/copyright usr/share/lintian/overrides/daytest
 usr/share/man/man1/dayofmonth.1.gz usr/share/man/man1/dayofweek.1.gz"
 		package_has "daytest_${version}-1_$arch.deb" "$want"
 	done
@@ -150,19 +163,71 @@ usr/share/licenses/daytest/LICENSE usr/share/man/man1/dayofmonth.1.gz usr/share/
 		package_has "$top.zip" "$top/CHANGELOG.TXT $top/LICENSE.TXT $top/README.TXT $top/dayofmonth.exe
 $top/dayofweek.exe"
 	done
-	package_has daytest.zip "APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM
-DOC/DAYTEST/CHANGELOG.TXT DOC/DAYTEST/LICENSE.TXT DOC/DAYTEST/README.TXT SOURCE/DAYTEST/SOURCES.ZIP"
-	package_has DAYTEST.IMG "CHANGELOG.TXT DAYOFMON.COM DAYOFWEE.COM EXAMPLE.BAT LICENSE.TXT README.TXT"
+	package_has daytest.zip "APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM $dos_texts_in_doc
+SOURCE/DAYTEST/SOURCES.ZIP"
+	package_has DAYTEST.IMG "DAYOFMON.COM DAYOFWEE.COM $dos_texts"
+	# Each Linux package's README is the users' one, README.md as it is
+	# committed, never the developers' guide.
+	for package in "daytest_${version}-1_"{amd64,arm64,armhf}.deb "daytest-$version-1."{x86_64,aarch64,armv7hl}.rpm \
+		"daytest-$version-linux-"{x86_64,aarch64,armv7}.tar.gz; do
+		expect "$package: its README is not README.md" \
+			cmp -s <(package_readme "$dist/$package") <(git -C "$here/../.." show HEAD:README.md)
+	done
 	# The sources: one top directory, and every file that git has.
 	expect "daytest-$version.tar.gz: not the files of HEAD under one top directory" test \
 		"$(tar -tzf "$dist/daytest-$version.tar.gz" | grep -v '/$' | sort)" = \
 		"$(git -C "$here/../.." ls-tree -r --name-only HEAD | sed "s|^|daytest-$version/|" | sort)"
 }
 
+# The texts of both DOS packages, on the floppy's root and in the FreeDOS
+# package's DOC\DAYTEST.
+dos_texts="CHANGES.TXT DETAILS.TXT EXAMPLE.BAT LICENSE.TXT README.TXT"
+dos_texts_in_doc=$(for file in $dos_texts; do printf 'DOC/DAYTEST/%s ' "$file"; done)
+
+# dos_names PACKAGE...: every name in the packages is one that DOS keeps as it
+# is: at most eight characters, and three after one dot, in upper case.
+dos_names() {
+	local package name part parts
+	for package; do
+		expect "$package: no file in it" test -n "$(package_files "$package")"
+		while IFS= read -r name; do
+			IFS=/ read -ra parts <<<"$name"
+			for part in "${parts[@]}"; do
+				[[ $part =~ ^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$ ]] || {
+					fail "${package##*/}: $name: $part is no 8.3 name"
+					continue 2
+				}
+			done
+			pass
+		done < <(package_files "$package")
+	done
+}
+
+# screen FILE: the text shows whole on an 80x25 DOS screen after the TYPE
+# line that shows it, with the blank line and the prompt that follow: 22
+# lines at most, of 79 columns at most (a line of 80 fills the row, and its
+# line end leaves a blank row below it).
+screen() {
+	local lines widest
+	lines=$(tr -d '\r' <"$1" | wc -l)
+	widest=$(tr -d '\r' <"$1" | awk '{ if (length > m) m = length } END { print m + 0 }')
+	expect "${1##*/}: $lines lines, more than the 22 that one screen shows" test "$lines" -le 22
+	expect "${1##*/}: a line of $widest columns, more than 79" test "$widest" -le 79
+}
+
+# package_readme PACKAGE: the README in a Linux package.
+package_readme() {
+	case $1 in
+	*.deb) dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/doc/daytest/README.md.gz | gunzip ;;
+	*.rpm) rpm2cpio "$1" | cpio -i --quiet --to-stdout ./usr/share/doc/daytest/README.md ;;
+	*.tar.gz) tar -xzOf "$1" "$(basename "$1" .tar.gz)/share/doc/daytest/README.md" ;;
+	esac
+}
+
 # package_has PACKAGE 'FILE...': the package holds exactly those files.
 package_has() {
 	local want got
-	want=$(tr ' \n' '\n\n' <<<"$2" | sort | tr '\n' ' ')
+	want=$(tr ' \n' '\n\n' <<<"$2" | grep -v '^$' | sort | tr '\n' ' ')
 	got=$(package_files "$dist/$1" | tr '\n' ' ')
 	expect "$1 holds '$got', expected '$want'" test "$got" = "$want"
 }
@@ -293,8 +358,8 @@ freedos() {
 	expect "the LSM's Description goes on" test "$(sed -n '/^Description:/{n;p}' <<<"$lsm" | cut -c1)" != ' '
 	
 	names=$(unzip -Z1 "$dist/daytest.zip" | tr '\n' ' ')
-	expect "the package's files: $names" test "$names" = \
-		"APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM DOC/DAYTEST/CHANGELOG.TXT DOC/DAYTEST/LICENSE.TXT DOC/DAYTEST/README.TXT SOURCE/DAYTEST/SOURCES.ZIP "
+	expect "the package's files, in order: $names" test "$names" = \
+		"APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM ${dos_texts_in_doc}SOURCE/DAYTEST/SOURCES.ZIP "
 	methods=$(unzip -v "$dist/daytest.zip" | awk '$2 ~ /^[A-Za-z]/ && NR > 3 && $NF ~ /\// { print $2 }' | sort -u | tr '\n' ' ')
 	expect "compression methods other than Deflate: $methods" test "$methods" = "Defl:X "
 	finish >/dev/null || return
@@ -306,43 +371,178 @@ freedos() {
 		dosbox_at "$1" "$2" "$3" "mount c \"$1\"" 'c:' 'PATH C:\BIN' 'call TEST.BAT'
 	}
 	batch_cases freedos_command 0 cases.txt batch.txt "$here/freedos.txt"
+	# Its example batch file, where the programs are not beside it but on
+	# the PATH (with DOSBox's Z:, which holds COMMAND.COM).
+	freedos_root() { cp -r "$root/." "$1/"; }
+	example_bat "$root/DOC/DAYTEST/EXAMPLE.BAT" freedos freedos_root 'mount c "@C@"' 'c:' 'PATH C:\BIN;Z:\' \
+		'command /c C:\DOC\DAYTEST\EXAMPLE.BAT >C:\OUT.TXT'
 }
 
-# The example batch file from A: (in a shell of its own, whose output can be
-# sent to a file), on the 1st and on the 2nd: each of its two
+# example_bat BAT NAME PREPARE LINE...: the package's example batch file BAT
+# started by DOSBox's autoexec LINEs, in which @C@ stands for a directory
+# that PREPARE fills (it is given it) and that they mount as C:, with its
+# output sent to C:\OUT.TXT, on the 1st and on the 2nd: each of its two
 # messages once, the matching one on the 1st.
+example_bat() {
+	local bat=$1 name=$2 prepare=$3 date drive out echoes want
+	shift 3
+	mapfile -t echoes < <(tr -d '\r' <"$bat" | sed -n 's/^ECHO //p')
+	for date in 2026-03-01 2026-03-02; do
+		drive=$scratch/$name-$date
+		mkdir -p "$drive"
+		"$prepare" "$drive"
+		dosbox_at "$drive" "$date 20:00:00" America/Los_Angeles "${@//@C@/$drive}"
+		out=$(tr -d '\r' <"$drive/OUT.TXT" 2>/dev/null)
+		want=${echoes[0]}
+		[ "$date" != 2026-03-01 ] || want=${echoes[1]}
+		expect "EXAMPLE.BAT $name on $date: '$out', expected '$want'" test "$out" = "$want"
+	done
+}
+
+# The image's files and texts, and its example batch file started from A:,
+# and from C: by the path to it, with and without its extension (in a
+# shell of its own, whose output can be sent to a file).
 floppy() {
-	local listing date drive out echoes first other
+	local listing start image="imgmount a \"$dist/DAYTEST.IMG\" -t floppy"
 	listing=$(mdir -i "$dist/DAYTEST.IMG" :: 2>&1)
 	expect "the image is 1474560 bytes" test "$(stat -c %s "$dist/DAYTEST.IMG")" = 1474560
 	expect "the volume label" grep -q 'Volume in drive : is DAYTEST' <<<"$listing"
-	for file in DAYOFMON DAYOFWEE EXAMPLE README LICENSE; do
-		expect "$file on the image" grep -q "^$file " <<<"$listing"
-	done
-	# README.TXT fits one 25-line screen or says how to page it, and says
-	# that the disk does not boot.
-	mcopy -i "$dist/DAYTEST.IMG" ::README.TXT "$scratch/README.TXT"
-	expect "README.TXT: over 25 lines and no TYPE README.TXT | MORE" \
-		sh -c "[ \$(wc -l <'$scratch/README.TXT') -le 25 ] || grep -q 'TYPE README.TXT | MORE' '$scratch/README.TXT'"
+	mcopy -i "$dist/DAYTEST.IMG" ::README.TXT ::EXAMPLE.BAT "$scratch/"
+	screen "$scratch/README.TXT"
 	expect "README.TXT: not a word that the disk is no boot disk" grep -q 'not a boot disk' "$scratch/README.TXT"
-	mcopy -i "$dist/DAYTEST.IMG" ::EXAMPLE.BAT "$scratch/EXAMPLE.BAT"
-	mapfile -t echoes < <(tr -d '\r' <"$scratch/EXAMPLE.BAT" | sed -n 's/^ECHO //p')
-	other=${echoes[0]} first=${echoes[1]}
-	for date in '2026-03-01 20:00:00' '2026-03-02 20:00:00'; do
-		drive=$scratch/${date%% *}
-		mkdir -p "$drive"
-		dosbox_at "$drive" "$date" America/Los_Angeles "imgmount a \"$dist/DAYTEST.IMG\" -t floppy" \
-			"mount c \"$drive\"" 'a:' 'command /c EXAMPLE.BAT >C:\OUT.TXT'
-		out=$(tr -d '\r' <"$drive/OUT.TXT" 2>/dev/null)
-		case $date in
-		2026-03-01*) expect "$date: '$out', expected '$first'" test "$out" = "$first" ;;
-		*) expect "$date: '$out', expected '$other'" test "$out" = "$other" ;;
-		esac
+	example_bat "$scratch/EXAMPLE.BAT" from-a true "$image" 'mount c "@C@"' 'a:' 'command /c EXAMPLE.BAT >C:\OUT.TXT'
+	for start in 'A:\EXAMPLE.BAT' 'A:\EXAMPLE'; do
+		example_bat "$scratch/EXAMPLE.BAT" "from-c-as-${start#A:\\}" true "$image" 'mount c "@C@"' 'c:' \
+			"command /c $start >C:\\OUT.TXT"
+	done
+}
+
+# readme_blocks README HEADING: the sh blocks of the README's section that
+# opens with the line HEADING, into the array blocks.
+readme_blocks() {
+	local line block=''
+	blocks=()
+	while IFS= read -r line; do
+		if [ "$line" = @@ ]; then
+			blocks+=("$block")
+			block=
+		else
+			block+=$line$'\n'
+		fi
+	done < <(awk -v heading="$2" '
+		/^```/ {
+			if (open) { if (take) print "@@"; open = 0 }
+			else { open = 1; take = mine && substr($0, 4) == "sh" }
+			next
+		}
+		open { if (take) print; next }
+		/^#+ / { mine = $0 == heading }' "$1")
+}
+
+# The README's lines in a throwaway root: the host's own file system seen
+# through an overlay whose changes go to a tmpfs, in a mount namespace of
+# its own, so that what they install and remove leaves the host as it was.
+install_lines() {
+	local top=$scratch/root
+	mkdir -p "$top"
+	unshare --mount --propagation private sh -c '
+		mount -t tmpfs daytest-root "$1" && mkdir "$1/upper" "$1/work" "$1/root" &&
+		mount -t overlay daytest-root -o "lowerdir=/,upperdir=$1/upper,workdir=$1/work" "$1/root" &&
+		mount --rbind /dev "$1/root/dev" && mount -t tmpfs daytest-shm "$1/root/dev/shm" &&
+		mount -t proc proc "$1/root/proc" &&
+		exec chroot "$1/root" env TMPDIR=/var/tmp bash "$2" in-root "$3" "$4"' sh "$top" "$here/dist.sh" "$dist" "$1"
+}
+
+# listing DIR...: every name under the DIRs with its type and mode, sorted.
+listing() {
+	find "$@" -printf '%p %y %m\n' 2>/dev/null | sort
+}
+
+# run_lines WHAT BLOCK: the README's BLOCK of lines as a user runs them, in
+# the work directory, stopping at the first that fails; a user answers yes
+# to the question that apt asks before it removes a package.
+run_lines() {
+	local status
+	(cd "$work" && env -i PATH="$PATH" HOME=/root bash -e -c "$2") < <(echo y) >"$work/log" 2>&1
+	status=$?
+	expect "$1: status $status: $(tail -n 5 "$work/log")" test "$status" = 0
+}
+
+# installed_as PATH PAGE: the programs are found on the PATH at PATH, and
+# man finds dayofmonth(1) at PAGE.
+installed_as() {
+	local page
+	expect "dayofmonth found at '$(command -v dayofmonth)', expected $1" test "$(command -v dayofmonth)" = "$1"
+	page=$(man -w dayofmonth 2>/dev/null)
+	expect "man -w dayofmonth: '$page', expected $2" test -n "$page" -a "$(readlink -f "$page")" = "$2"
+}
+
+# same_tree WHAT BEFORE DIR...: the DIRs hold what BEFORE listed (listing).
+same_tree() {
+	local what=$1 before=$2 changes
+	shift 2
+	changes=$(diff <(cat <<<"$before") <(listing "$@") | grep '^[<>]' | head -n 5 | tr '\n' ' ')
+	expect "$what: left $changes" test -z "$changes"
+}
+
+# In the throwaway root, as root: apt installs the .deb and removes it; the
+# tarball's lines install and remove its programs where /usr/local/share/man
+# is missing, then beside another manual page. Each leaves the tree as it
+# found it.
+in_root() {
+	local readme=$1 before other
+	local -a blocks
+	work=$scratch/work
+	export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+	mkdir -p "$work"
+	cp "$dist/daytest_${version}-1_amd64.deb" "$dist/daytest-$version-linux-x86_64.tar.gz" "$work/"
+	# The test is root already: where there is no sudo, a stand-in runs the
+	# command.
+	if ! command -v sudo >/dev/null; then
+		printf '#!/bin/sh\nexec "$@"\n' >/usr/sbin/sudo
+		chmod 0755 /usr/sbin/sudo
+	fi
+
+	readme_blocks "$readme" '### Debian, Ubuntu, Raspberry Pi OS'
+	expect "${readme##*/}: ${#blocks[@]} sh blocks under '### Debian, Ubuntu, Raspberry Pi OS', expected 2" \
+		test ${#blocks[@]} = 2
+	if [ ${#blocks[@]} = 2 ]; then
+		before=$(listing /usr /etc)
+		run_lines "the .deb's install lines" "${blocks[0]}"
+		installed_as /usr/bin/dayofmonth /usr/share/man/man1/dayofmonth.1.gz
+		run_lines "the .deb's remove lines" "${blocks[1]}"
+		same_tree "the .deb's remove lines" "$before" /usr /etc
+	fi
+
+	readme_blocks "$readme" '### Any Linux: the tarball'
+	expect "${readme##*/}: ${#blocks[@]} sh blocks under '### Any Linux: the tarball', expected 2" \
+		test ${#blocks[@]} = 2
+	[ ${#blocks[@]} = 2 ] || return
+	rm -rf /usr/local/share/man
+	for other in '' /usr/local/share/man/man1/other.1; do
+		if [ -n "$other" ]; then
+			mkdir -p "${other%/*}"
+			echo '.TH OTHER 1' >"$other"
+		fi
+		before=$(listing /usr/local)
+		run_lines "the tarball's install lines${other:+ beside $other}" "${blocks[0]}"
+		installed_as /usr/local/bin/dayofmonth /usr/local/share/man/man1/dayofmonth.1.gz
+		expect "/usr/local/bin/dayofweek is not the tarball's" \
+			cmp -s /usr/local/bin/dayofweek "$work/daytest-$version-linux-x86_64/bin/dayofweek"
+		run_lines "the tarball's remove lines${other:+ beside $other}" "${blocks[1]}"
+		same_tree "the tarball's remove lines${other:+ beside $other}" "$before" /usr/local
 	done
 }
 
 case $mode in
 reproducible | files | texts | tarball | windows | freedos | floppy) "$mode" "${@:3}" ;;
+install-lines)
+	install_lines "$3"
+	exit
+	;;
+in-root) in_root "$3" ;;
+dos-names) dos_names "${@:2}" ;;
+screen) screen "$2" ;;
 source) source_tree ;;
 deb-install) deb_install "$3" "${4:-}" ;;
 deb-remove) deb_remove "$3" ;;

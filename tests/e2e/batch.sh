@@ -80,9 +80,10 @@ run_to_end() {
 }
 
 # batch_examples INTERPRETER KIND SOURCE_DIR: each batch example of KIND
-# (cmd or dosbatch) from the README and the manual pages under SOURCE_DIR
-# (examples.sh), run on a date its tests match and on the day after, when
-# none does, at 20:00 in Los Angeles, where UTC has the next day already.
+# (cmd or dosbatch) from the README, the manual pages and the package texts
+# under SOURCE_DIR (examples.sh), run on a date its tests match and on the
+# day after, when none does, at 20:00 in Los Angeles, where UTC has the
+# next day already.
 # Its jobs, the batch files it CALLs and the labels it jumps to, note
 # themselves in JOBS.TXT: all of them must run on the first date, none on
 # the second.
@@ -105,7 +106,7 @@ batch_examples() {
 # file, with its jobs made to note themselves, run at DATE in DRIVE.
 run_batch_example() {
 	local interpreter=$1 drive=$2 date=$3 ran=$4 block=$5 targets target label text line got want
-	targets=$(grep -oiE '^IF .*(GOTO|CALL) +[^ ]+' <<<"$block" | awk '{ print toupper($NF) }')
+	targets=$(grep -oiE '^ *IF .*(GOTO|CALL) +[^ ]+' <<<"$block" | awk '{ print toupper($NF) }')
 	text='@ECHO OFF'$'\r\n'
 	while IFS= read -r line; do
 		text+=$line$'\r\n'

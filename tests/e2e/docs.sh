@@ -1,13 +1,19 @@
 #!/bin/bash
-# The README's and the manual pages' sh and crontab examples, run as they
-# stand on a day they match and on the day after, which they do not.
+# The README's and the manual pages' sh, crontab and systemd examples, run
+# as they stand on a day they match and on the day after, which they do not.
 #
-# usage: docs.sh sh|crontab|count BINDIR SOURCE_DIR
-#   count  every example of every file found by the parser (examples.sh)
+# usage: docs.sh sh|crontab|systemd|count BINDIR SOURCE_DIR
+#        docs.sh rule BINDIR SOURCE_DIR TEXT...
+#   systemd  each ExecCondition= line, with the meaning systemd gives its
+#            status
+#   count    every example of every file found by the parser (examples.sh)
+#   rule     how the number is read, stated alike in every TEXT as in the
+#            first, and true of the programs
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   CRON              the cron daemon (Debian's cron), for crontab
-# crontab needs root: a real cron daemon runs in a mount namespace of its
-# own, where the test's crontab is the only one.
+# crontab and systemd need root: the programs are put where the packages put
+# them in a mount namespace of their own, and a real cron daemon runs there,
+# where the test's crontab is the only one.
 set -u
 here=$(dirname "$0")
 # shellcheck source=lib.sh
@@ -76,15 +82,16 @@ sh_examples() {
 
 # cron_at DIR 'YYYY-MM-DD' HOUR MINUTE LINE...: a cron daemon whose clock
 # starts three seconds before HOUR:MINUTE on that date, with a crontab of
-# LINEs and one that marks the minute's jobs as started; it is stopped
-# fifteen seconds later. Runs in the background.
+# LINEs and one that marks the minute's jobs as started, and DIR/stubs as
+# /usr/local/bin, where the tarball puts the programs; it is stopped fifteen
+# seconds later. Runs in the background.
 cron_at() {
 	local dir=$1 date=$2 hour=$3 minute=$4 start
 	shift 4
-	mkdir -p "$dir/spool" "$dir/cron.d" "$dir/run"
+	mkdir -p "$dir/spool" "$dir/cron.d" "$dir/run" "$dir/stubs"
+	ln -sf "$bin/dayofmonth" "$bin/dayofweek" "$dir/stubs/"
 	: >"$dir/crontab"
 	{
-		echo "PATH=$bin:$dir/stubs:/usr/bin:/bin"
 		echo "TZ=$zone"
 		echo "LD_PRELOAD=$FAKETIME_LIBRARY"
 		printf 'FAKETIME=%s %02d:%02d:00\n' "$date" "$hour" "$minute"
@@ -100,57 +107,267 @@ cron_at() {
 		mount --bind "$1/cron.d" /etc/cron.d &&
 		mount --bind "$1/crontab" /etc/crontab &&
 		mount --bind "$1/run" /run &&
+		mount --bind "$1/stubs" /usr/local/bin &&
 		mount -t tmpfs daytest-shm /dev/shm &&
 		exec env LD_PRELOAD="$3" FAKETIME="$4" "$2" -f' cron "$dir" "$CRON" "$FAKETIME_LIBRARY" "@$start" \
 		</dev/null >"$dir/cron.log" 2>&1 &
 }
 
 # The cron runs go on side by side; their results are read once all ended.
+# Each runs one schedule line of an example, after the example's
+# assignments (cron_env).
 cron_runs=()
+cron_env=()
 start_cron() {
 	local dir=$1 date=$2 ran=$3 line=$4 minute hour
 	make_stubs "$dir" "$line"
 	read -r minute hour _ <<<"$line"
-	cron_at "$dir" "$date" "$hour" "$minute" "$line"
+	cron_at "$dir" "$date" "$hour" "$minute" "${cron_env[@]}" "$line"
 	cron_runs+=("$dir|$ran|$date: $line")
+}
+
+# note DIR: a job in DIR/stubs that notes its argument in DIR/jobs.
+note() {
+	mkdir -p "$1/stubs"
+	printf '#!/bin/sh\necho "$1" >>"%s/jobs"\n' "$1" >"$1/stubs/note"
+	chmod +x "$1/stubs/note"
 }
 
 crontab_examples() {
 	local line dir run ran
 	while IFS= read -r line; do
-		[ -n "$line" ] || continue
-		for_each_date cron "$line" start_cron
-	done < <(documented_examples crontab "$source_dir" | grep -v '^@@$')
+		case $line in
+		@@) cron_env=() ;;
+		'' | '#'*) ;;
+		[A-Za-z_]*=*) cron_env+=("$line") ;;
+		*) for_each_date cron "$line" start_cron ;;
+		esac
+	done < <(documented_examples crontab "$source_dir")
 
 	# Unlike the examples, date(1) in a crontab line needs its % escaped:
 	# cron makes the first one a newline, and the command fails.
 	dir=$scratch/percent
-	mkdir -p "$dir/stubs"
-	printf '#!/bin/sh\necho "$1" >>"%s/jobs"\n' "$dir" >"$dir/stubs/note"
-	chmod +x "$dir/stubs/note"
-	cron_at "$dir" 2026-03-01 2 0 \
+	note "$dir"
+	cron_at "$dir" 2026-03-01 2 0 'PATH=/usr/local/bin:/usr/bin:/bin' \
 		'0 2 * * * [ "$(date +%d)" = 01 ] && note unescaped' \
 		'0 2 * * * [ "$(date +\%d)" = 01 ] && note escaped'
+	# cron's own PATH does not reach /usr/local/bin, where the tarball puts
+	# the programs: there only the full path finds them.
+	dir=$scratch/path
+	note "$dir"
+	cron_at "$dir" 2026-03-01 2 0 \
+		'0 2 * * * dayofmonth 1; [ $? -eq 1 ] && /usr/local/bin/note name' \
+		'0 2 * * * /usr/local/bin/dayofmonth 1; [ $? -eq 1 ] && /usr/local/bin/note path'
 
 	wait
-	for run in "${cron_runs[@]}"; do
+	for run in "${cron_runs[@]}" "$scratch/percent|escaped|date +%d in a crontab line" \
+		"$scratch/path|path|cron's PATH"; do
 		IFS='|' read -r dir ran line <<<"$run"
 		if [ ! -e "$dir/started" ]; then
 			fail "$line: cron ran no job: $(head -c 300 "$dir/cron.log")"
-			continue
+		elif [ "$ran" = 0 ] || [ "$ran" = 1 ]; then
+			expect_jobs "$line" "$dir" "$ran"
+		elif [ "$(cat "$dir/jobs" 2>/dev/null)" = "$ran" ]; then
+			pass
+		else
+			fail "$line: jobs '$(cat "$dir/jobs" 2>/dev/null)', expected only '$ran'"
 		fi
-		expect_jobs "$line" "$dir" "$ran"
 	done
-	if [ "$(cat "$scratch/percent/jobs" 2>/dev/null)" = escaped ]; then
-		pass
+}
+
+# systemd_words LINE ARRAY: the words of an Exec line into the array named
+# ARRAY, as systemd splits them: blanks part words, single and double quotes
+# group and are dropped, $$ is a $, and any other $ stays as it is inside a
+# word (a word that begins with one is a variable). Fails on what systemd would read otherwise and the test
+# does not follow (a prefix, an escape, a specifier, a variable), rather
+# than run another command than systemd would.
+systemd_words() {
+	local line=$1 c word='' in_word=0 quote='' i
+	local -n unit_words=$2
+	unit_words=()
+	case $line in [-@:+!]*) return 1 ;; esac
+	for ((i = 0; i < ${#line}; i++)); do
+		c=${line:i:1}
+		case $c in
+		\\ | %) return 1 ;;
+		\$)
+			case ${line:i+1:1} in
+			\$) i=$((i + 1)) ;;
+			\{) return 1 ;;
+			*) [ -n "$word" ] || return 1 ;;
+			esac
+			;;
+		esac
+		if [ -n "$quote" ]; then
+			if [ "$c" = "$quote" ]; then quote=''; else word+=$c; fi
+		elif [ "$c" = "'" ] || [ "$c" = '"' ]; then
+			quote=$c in_word=1
+		elif [ "$c" = ' ' ] || [ "$c" = $'\t' ]; then
+			[ "$in_word" = 1 ] && unit_words+=("$word")
+			word='' in_word=0
+		else
+			word+=$c in_word=1
+		fi
+	done
+	[ -z "$quote" ] || return 1
+	[ "$in_word" = 1 ] && unit_words+=("$word")
+	return 0
+}
+
+# condition DIR DATE WORD...: what systemd makes of the exit status of the
+# command WORD..., run on DATE, as a unit's ExecCondition=: 'on' for 0, which goes on
+# with the unit, 'skip' for 1 to 254, which skips it, 'fail' for anything
+# else, which fails it. It runs in a mount namespace of its own, with the
+# programs in /usr/bin, where the .deb and the RPM put them, and the PATH
+# that systemd gives services.
+condition() {
+	local dir=$1 date=$2 status
+	shift 2
+	mkdir -p "$dir/usr-bin"
+	ln -sf "$bin/dayofmonth" "$bin/dayofweek" "$dir/usr-bin/"
+	unshare --mount --propagation private sh -c '
+		mount -t overlay daytest-usr-bin -o "lowerdir=$0:/usr/bin" /usr/bin &&
+		mount -t tmpfs daytest-shm /dev/shm && exec "$@"' "$dir/usr-bin" \
+		env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TZ=$zone \
+		LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$date 08:00:00" "$@" >"$dir/out" 2>"$dir/err"
+	status=$?
+	if [ "$status" = 0 ]; then
+		echo on
+	elif [ "$status" -le 254 ]; then
+		echo skip
 	else
-		fail "date +%d in a crontab line: jobs '$(cat "$scratch/percent/jobs" 2>/dev/null)', expected only 'escaped'"
+		echo fail
 	fi
+}
+
+# A unit's ExecCondition= line on DATE: the unit must go on when RAN is 1
+# and be skipped when it is 0; the block's comment marks the
+# counter-example, which does the opposite of what it seems to.
+run_condition() {
+	local dir=$1 date=$2 ran=$3 block=$4 line got want=on words=()
+	grep -q 'WRONG' <<<"$block" && ran=$((1 - ran))
+	[ "$ran" = 1 ] || want=skip
+	line=$(sed -n 's/^ExecCondition=//p' <<<"$block")
+	if ! systemd_words "$line" words || [ ${#words[@]} = 0 ]; then
+		fail "$date: ExecCondition=$line: not a command line that the test reads as systemd does"
+		return
+	fi
+	got=$(condition "$dir" "$date" "${words[@]}")
+	expect "$date: ExecCondition=$line: '$got', expected '$want'" test "$got" = "$want"
+	[ ! -s "$dir/err" ] || fail "$date: ExecCondition=$line: wrote to stderr: $(head -c 200 "$dir/err")"
+}
+
+systemd_examples() {
+	local line block='' row want got words status
+	while IFS= read -r line; do
+		if [ "$line" = @@ ]; then
+			grep -q '^ExecCondition=' <<<"$block" && for_each_date systemd "$block" run_condition
+			block=
+		else
+			block+=$line$'\n'
+		fi
+	done < <(documented_examples systemd "$source_dir")
+
+	# The test's own reading of a unit, on a line of each kind: the words
+	# systemd makes of it, or none where the test refuses it; and the
+	# meaning of each kind of status.
+	for row in \
+		"/bin/sh -c '/usr/bin/dayofweek 1; [ \$? -eq 1 ]'|[/bin/sh] [-c] [/usr/bin/dayofweek 1; [ \$? -eq 1 ]]" \
+		'/usr/bin/dayofweek  1|[/usr/bin/dayofweek] [1]' \
+		'/bin/echo "a b"c $$HOME|[/bin/echo] [a bc] [$HOME]' \
+		'-/usr/bin/dayofweek 1|refused' '/bin/echo ${HOME}|refused' '/bin/echo $HOME|refused' \
+		'/bin/echo 100%|refused' '/bin/echo a\ b|refused' "/bin/echo 'open|refused"; do
+		line=${row%|*} want=${row##*|}
+		got=refused
+		if systemd_words "$line" words; then
+			got=$(printf '[%s] ' "${words[@]}")
+			got=${got% }
+		fi
+		expect "systemd's words of $line: $got, expected $want" test "$got" = "$want"
+	done
+	for row in 0:on 1:skip 254:skip 255:fail; do
+		status=${row%:*} want=${row#*:}
+		got=$(condition "$scratch/status$status" 2026-01-01 /bin/sh -c "exit $status")
+		expect "ExecCondition= exiting $status: '$got', expected '$want'" test "$got" = "$want"
+	done
+}
+
+# plain_text FILE: the words of a README, a manual page or a package's
+# text on one line, as a reader sees them: Markdown's code and bold marks
+# and mdoc's macro names and escapes dropped, line ends and runs of blanks
+# made one blank.
+plain_text() {
+	sed -e 's/\r$//' -e 's/`//g; s/\*\*//g' -e 's/^\.[A-Z][a-z] //' -e 's/\\-/-/g' "$1" |
+		tr -s ' \t\n' '   '
+}
+
+# on_the DAY ARGUMENT: dayofmonth's status on the DAYth of March 2026.
+on_the() {
+	isolated env TZ=UTC LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="2026-03-$(printf %02d "$1") 12:00:00" \
+		"$bin/dayofmonth" "$2"
+}
+
+# rule_texts TEXT...: how the number is read, one statement that the first
+# TEXT makes (from 'Leading' to '16-bit number.') and every TEXT makes in
+# the same words; the white-space bytes it names are exactly those that
+# dayofmonth skips before a number, of all bytes but digits and signs; and
+# each TEXT's examples ('So 015, +15 and 15th all mean 15') mean what it
+# says.
+rule_texts() {
+	local statement names name file text list example day code byte want status
+	local -A named=()
+	statement=$(plain_text "$1" | grep -o 'Leading [^.]*\. The value modulo [^.]*16-bit number\.')
+	if [ -z "$statement" ] || [ "$(wc -l <<<"$statement")" != 1 ]; then
+		fail "${1##*/}: not one statement of how the number is read, from 'Leading' to '16-bit number.'"
+		return
+	fi
+	for file; do
+		text=$(plain_text "$file")
+		expect "${file##*/}: not the statement of ${1##*/}: '$statement'" grep -qF "$statement" <<<"$text"
+		list=$(grep -oE 'So [^;:]{1,80} all mean [0-9]+' <<<"$text")
+		expect "${file##*/}: no examples ('So ... all mean N')" test -n "$list"
+		while read -r day; do
+			while IFS= read -r example; do
+				[ -n "$example" ] || continue
+				on_the "$day" "$example"
+				status=$?
+				expect "${file##*/}: '$example' does not mean $day: status $status" test "$status" = 1
+			done < <(sed -E "s/^So //; s/ all mean $day\$//; s/,? and /, /g; s/, /\n/g" <<<"$(grep -E " all mean $day\$" <<<"$list")")
+		done < <(grep -oE '[0-9]+$' <<<"$list" | sort -u)
+	done
+	names=$(sed -E 's/^Leading (.*) are skipped .*/\1/; s/,? and /, /g; s/, /\n/g' <<<"$statement")
+	while IFS= read -r name; do
+		case $name in
+		tabs) byte=09 ;;
+		'line feeds') byte=0a ;;
+		'vertical tabs') byte=0b ;;
+		'form feeds') byte=0c ;;
+		'carriage returns') byte=0d ;;
+		blanks) byte=20 ;;
+		*)
+			fail "${1##*/}: '$name' names no byte the test knows"
+			continue
+			;;
+		esac
+		named[$byte]=1
+	done <<<"$names"
+	for ((code = 1; code < 256; code++)); do
+		printf -v byte '%02x' "$code"
+		case $byte in 2b | 2d | 3[0-9]) continue ;; esac
+		want=0
+		[ -z "${named[$byte]:-}" ] || want=1
+		on_the 15 "$(printf "\\x$byte")15"
+		status=$?
+		expect "${1##*/}: 0x$byte before 15 on the 15th: status $status, as the statement reads $want" \
+			test "$status" = "$want"
+	done
 }
 
 case $mode in
 sh) sh_examples ;;
 crontab) crontab_examples ;;
+systemd) systemd_examples ;;
+rule) rule_texts "${@:4}" ;;
 count) count_examples "$source_dir" ;;
 *) fail "unknown mode $mode" ;;
 esac

@@ -1,17 +1,25 @@
 # shellcheck shell=bash disable=SC2154 # lib.sh sets scratch
-# The examples of the README and the manual pages, read from the files
-# themselves, so that a test runs what a user copies. Sourced, not run.
+# The examples of the README, the manual pages and the DOS and Windows
+# packages' texts, read from the files themselves, so that a test runs what
+# a user copies. Sourced, not run.
 #
 # A README example is a fenced block whose info string names its kind: sh,
-# crontab, cmd (cmd.exe) or dosbatch (MS-DOS). A manual page's example is a
-# literal display (.Bd -literal ... .Ed) in EXAMPLES: a crontab if it holds
-# a schedule, a batch file for both interpreters if it tests ERRORLEVEL, sh
-# otherwise.
+# crontab, systemd, cmd (cmd.exe) or dosbatch (MS-DOS). A manual page's
+# example is a literal display (.Bd -literal ... .Ed) in EXAMPLES: a crontab
+# if it holds a schedule, a batch file for both interpreters if it tests
+# ERRORLEVEL, sh otherwise. A package text's example (README.TXT) is a
+# block of lines indented by two blanks that tests ERRORLEVEL: a cmd.exe
+# batch file in the Windows text, an MS-DOS one in the DOS texts.
 
-# documented_examples KIND SOURCE_DIR: the examples of KIND in the README and
-# both manual pages.
+# documented_examples KIND SOURCE_DIR: the examples of KIND in the README,
+# both manual pages and the package texts of that kind's system.
 documented_examples() {
-	examples "$1" "$2/README.md" "$2/dayofmonth/dayofmonth.1" "$2/dayofweek/dayofweek.1"
+	local texts=()
+	case $1 in
+	cmd) texts=("$2/packaging/windows/README.TXT") ;;
+	dosbatch) texts=("$2"/packaging/dos/*.TXT) ;;
+	esac
+	examples "$1" "$2/README.md" "$2/dayofmonth/dayofmonth.1" "$2/dayofweek/dayofweek.1" "${texts[@]}"
 }
 
 # examples KIND FILE...: each block of that kind, each line of it on a line
@@ -30,6 +38,17 @@ examples() {
 					next
 				}
 				open && mine' "$file"
+			;;
+		*.TXT)
+			awk '
+				function flush() {
+					if (batch) { for (i = 0; i < n; i++) print line[i]; print "@@" }
+					n = 0; batch = 0
+				}
+				{ sub(/\r$/, "") }
+				/^  / { line[n++] = substr($0, 3); if ($0 ~ /ERRORLEVEL/) batch = 1; next }
+				{ flush() }
+				END { flush() }' "$file"
 			;;
 		*.[1-9])
 			awk -v kind="$kind" '
@@ -56,8 +75,8 @@ examples() {
 
 # The programs' tests that a text runs, one 'PROGRAM NUMBER' a line.
 program_tests() {
-	grep -oiE '(^|[ ;&|(])(dayofmonth|dayofweek)[.a-z]* +[-+]?[0-9]+' <<<"$1" |
-		sed -E 's/^[ ;&|(]//; s/\.[a-z]+ / /I' | tr 'A-Z' 'a-z'
+	grep -oiE '(^|[ ;&|(/])(dayofmonth|dayofweek)[.a-z]* +[-+]?[0-9]+' <<<"$1" |
+		sed -E 's|^[ ;&\|(/]||; s/\.[a-z]+ / /I' | tr 'A-Z' 'a-z'
 }
 
 # matches DATE TESTS: whether every test holds on DATE (YYYY-MM-DD).
@@ -121,11 +140,12 @@ blocks() {
 # counted against the file's own markup, so that an example it dropped
 # fails here rather than going untested: in the README each fenced block of
 # each kind, in a manual page each literal display of EXAMPLES (every one an
-# example of some kind) and each crontab line there.
+# example of some kind) and each crontab line there; each package text's
+# batch example, which has no markup to count, at least one.
 count_examples() {
 	local source_dir=$1 file kind want got section
 	file=$source_dir/README.md
-	for kind in sh crontab cmd dosbatch; do
+	for kind in sh crontab systemd cmd dosbatch; do
 		want=$(grep -c "^\`\`\`$kind\$" "$file")
 		got=$(blocks "$kind" "$file")
 		expect "README.md: $got $kind examples found, $want in the file" test "$got" = "$want"
@@ -136,9 +156,12 @@ count_examples() {
 		got=$(($(blocks sh "$file") + $(blocks crontab "$file") + $(blocks cmd "$file")))
 		expect "${file##*/}: $got examples found, $want in EXAMPLES" test "$got" = "$want"
 		want=$(grep -cE '^([0-9*,/-]+ ){5}' <<<"$section")
-		got=$(examples crontab "$file" | grep -cvx '@@')
+		got=$(examples crontab "$file" | grep -cE '^([0-9*,/-]+ ){5}')
 		expect "${file##*/}: $got crontab lines found, $want in EXAMPLES" test "$got" = "$want"
 	done
 	# Every file has examples: a count of none is a parser that saw nothing.
 	expect "no crontab line found in the manual pages" test "$got" -gt 0
+	for file in "$source_dir/packaging/windows/README.TXT" "$source_dir/packaging/dos/README.TXT"; do
+		expect "${file#"$source_dir"/}: no batch example found" test "$(blocks cmd "$file")" -gt 0
+	done
 }

@@ -139,16 +139,46 @@ foreach(group ${groups})
     PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION "FAIL:")
 endforeach()
 
-# The README's and the manual pages' sh and crontab examples, with the
+# The README's and the manual pages' sh, crontab and systemd examples, with the
 # faked date that only a dynamically linked, unsanitized program takes, and
-# the host's: the shell and cron start them by name, with no emulator.
+# the host's: the shell, cron and the unit's condition start them with no
+# emulator.
 if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   find_program(CRON cron PATHS /usr/sbin REQUIRED)
-  foreach(mode sh crontab count)
+  foreach(mode sh crontab systemd count)
     add_test(NAME e2e.docs.${mode}
              COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/docs.sh" ${mode}
                      "$<TARGET_FILE_DIR:dayofmonth>" "${PROJECT_SOURCE_DIR}")
     set_tests_properties(e2e.docs.${mode} PROPERTIES ENVIRONMENT "${e2e_environment};CRON=${CRON}"
                                                      FAIL_REGULAR_EXPRESSION "FAIL:")
+  endforeach()
+  # How the number is read: one statement, the README's, in every text that
+  # says it, and true of the programs.
+  set(docs "${PROJECT_SOURCE_DIR}")
+  set(rule bash "${CMAKE_CURRENT_SOURCE_DIR}/docs.sh" rule "$<TARGET_FILE_DIR:dayofmonth>" "${docs}")
+  add_test(NAME e2e.docs.rule
+           COMMAND ${rule} "${docs}/README.md" "${docs}/dayofmonth/dayofmonth.1" "${docs}/dayofweek/dayofweek.1"
+                   "${docs}/packaging/windows/README.TXT" "${docs}/packaging/dos/DETAILS.TXT")
+  set_tests_properties(e2e.docs.rule PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION
+                                                "FAIL:")
+  # Each of its checks, shown to fail on what it guards against: a text in
+  # other words, with an example that is false; a first text without the
+  # statement; a statement that leaves a byte out and names one the test
+  # does not know.
+  set(fixtures "${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+  set(guards
+      "other_words|${docs}/README.md|${fixtures}/rule_other_words.txt|rule_other_words.txt: not the statement of README.md"
+      "false_example|${docs}/README.md|${fixtures}/rule_other_words.txt|rule_other_words.txt: '1 5' does not mean 15"
+      "no_statement|${fixtures}/rule_other_words.txt|rule_other_words.txt: not one statement"
+      "byte_left_out|${fixtures}/rule_wrong.md|rule_wrong.md: 0x0b before 15 on the 15th: status 1, as the statement reads 0"
+      "unknown_name|${fixtures}/rule_wrong.md|rule_wrong.md: 'no-break spaces' names no byte")
+  foreach(guard IN LISTS guards)
+    string(REPLACE "|" ";" guard "${guard}")
+    list(GET guard 0 name)
+    list(SUBLIST guard 1 -1 rest)
+    list(POP_BACK rest message)
+    add_test(NAME e2e.docs.rule.fails_on_${name} COMMAND ${rule} ${rest})
+    set_tests_properties(e2e.docs.rule.fails_on_${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
+                                                                   PASS_REGULAR_EXPRESSION "FAIL: ${message}")
   endforeach()
 endif()
