@@ -25,7 +25,7 @@
 #   rpm-remove DIST_DIR ROOT         rpm -e there leaves no file behind
 #   tarball DIST_DIR [MACHINE]       the static programs on faked dates and
 #                                    against date(1) (MACHINE: x86_64 unless
-#                                    given; EMULATOR runs them)
+#                                    given; LAUNCHER runs them)
 #   windows DIST_DIR [MACHINE]       the zip's programs in wine's cmd.exe
 #                                    (MACHINE: x86_64 unless given; x86 in
 #                                    the i386 root, WINE of wine32/)
@@ -37,8 +37,8 @@
 #                                    .deb and the tarball, run as they stand
 #                                    in a throwaway root
 # Environment as for the end-to-end scripts (FAKETIME_LIBRARY,
-# FAKETIME_MT_LIBRARY; WINE, WINESERVER, WINEPREFIX; EMULATOR, which runs an
-# ARM package's programs).
+# FAKETIME_MT_LIBRARY; WINE, WINESERVER, WINEPREFIX; LAUNCHER and QEMU, which run a
+# package's programs).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 e2e=$here/../e2e
@@ -317,8 +317,8 @@ deb_remove() {
 	expect "files left after removal: $left" test -z "$left"
 }
 
-# The static programs on faked dates through qemu-user (EMULATOR), with
-# libfaketime in qemu, and against date(1) on the real clock.
+# The static programs on faked dates through qemu-user, with libfaketime in
+# qemu (LAUNCHER, QEMU), and against date(1) on the real clock.
 tarball() {
 	local top=daytest-$version-linux-${1:-x86_64} group status=0
 	tar -xzf "$dist/$top.tar.gz" -C "$scratch"
@@ -326,7 +326,7 @@ tarball() {
 		test -f "$scratch/$top/share/doc/daytest/README.md" -a -f "$scratch/$top/share/doc/daytest/LICENSE"
 	finish >/dev/null || return
 	for group in dates zones clock; do
-		FAKETIME_IN_EMULATOR=1 bash "$e2e/posix.sh" "$group" "$scratch/$top/bin" || status=1
+		bash "$e2e/posix.sh" "$group" "$scratch/$top/bin" || status=1
 	done
 	exit "$status"
 }

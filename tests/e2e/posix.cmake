@@ -3,10 +3,13 @@
 add_executable(exec_empty_argv exec_empty_argv.cpp)
 target_link_libraries(exec_empty_argv PRIVATE daytest_options)
 
-# A static program loads no library, so libfaketime cannot reach it; qemu-user
-# can, and reads the clock for it: the host's libfaketime is preloaded into
-# qemu, which runs the program whatever its processor (qemu-x86_64 for
-# x86-64). The real clock stays as a smoke test.
+# Each kind of build has its launcher (launchers/), which runs one program on
+# one date: the build machine's programs with libfaketime preloaded; a
+# target's under qemu-user with the target's libfaketime preloaded into
+# them; static programs, which load no library, under qemu-user (qemu-x86_64
+# for x86-64 too) with the build machine's libfaketime in qemu, which reads
+# the clock for them.
+set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
 if(DAYTEST_LIBC STREQUAL "musl")
   set(linkage static)
   # At most this many bytes: ARM code is larger, and on arm64 every segment
@@ -18,11 +21,14 @@ if(DAYTEST_LIBC STREQUAL "musl")
   endif()
   set(groups dates input zones rewrite clock)
   include(faketime-host.cmake)
-  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
+  else()
     find_program(DAYTEST_QEMU_PROGRAM qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
-    set(e2e_emulator "${DAYTEST_QEMU_PROGRAM}")
+    set(qemu "${DAYTEST_QEMU_PROGRAM}")
   endif()
-  set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_HOST_LIBRARY}" "FAKETIME_IN_EMULATOR=1")
+  set(e2e_environment "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${qemu}"
+                      "FAKETIME_LIBRARY=${FAKETIME_HOST_LIBRARY}")
 else()
   find_library(
     FAKETIME_LIBRARY
@@ -38,21 +44,21 @@ else()
   target_link_libraries(clock_fails PRIVATE daytest_options)
   set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_LIBRARY}"
                       "CLOCK_FAILS_LIBRARY=$<TARGET_FILE:clock_fails>")
-  # A 32-bit target's libfaketime (armhf) fakes only the 32-bit clock call,
-  # and the programs make the 64-bit one: a bridge goes ahead of it.
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    add_library(time64_bridge MODULE time64_bridge.cpp)
-    target_compile_options(time64_bridge PRIVATE -U_TIME_BITS -U_FILE_OFFSET_BITS)
-    target_link_libraries(time64_bridge PRIVATE daytest_options)
-    list(APPEND e2e_environment "TIME64_BRIDGE=$<TARGET_FILE:time64_bridge>")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
+    list(APPEND e2e_environment "LAUNCHER=${launchers}/qemu-target.sh" "QEMU=${qemu}")
+    # A 32-bit target's libfaketime (armhf) fakes only the 32-bit clock
+    # call, and the programs make the 64-bit one: a bridge goes ahead of it.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      add_library(time64_bridge MODULE time64_bridge.cpp)
+      target_compile_options(time64_bridge PRIVATE -U_TIME_BITS -U_FILE_OFFSET_BITS)
+      target_link_libraries(time64_bridge PRIVATE daytest_options)
+      list(APPEND e2e_environment "TIME64_BRIDGE=$<TARGET_FILE:time64_bridge>")
+    endif()
+  else()
+    list(APPEND e2e_environment "LAUNCHER=${launchers}/faketime.sh"
+         "EXEC_EMPTY_ARGV=$<TARGET_FILE:exec_empty_argv>")
   endif()
-endif()
-list(APPEND e2e_environment "EXEC_EMPTY_ARGV=$<TARGET_FILE:exec_empty_argv>")
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-  string(JOIN " " emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
-  list(APPEND e2e_environment "EMULATOR=${emulator}")
-elseif(DEFINED e2e_emulator)
-  list(APPEND e2e_environment "EMULATOR=${e2e_emulator}")
 endif()
 
 # The linker's own maximum page size, which the programs must keep: arm64

@@ -1,26 +1,15 @@
 #!/bin/bash
-# End-to-end tests of the POSIX programs on frozen dates, through
-# libfaketime. Every row asserts the exit status and that nothing was written
-# to either stream.
+# End-to-end tests of the POSIX programs on frozen dates. Every row asserts
+# the exit status and that nothing was written to either stream.
 #
 # usage: posix.sh dates|input|zones|rewrite|no_clock|clock BINDIR
 #   dates, input  on faked dates
 #   zones         the ways of naming a zone, and damaged zone files
 #   rewrite       a zone file rewritten while the programs read it
-#   no_clock      with a clock that fails (CLOCK_FAILS_LIBRARY preloaded)
+#   no_clock      with a clock that fails
 #   clock         today's date against date(1), on the real clock
-#   FAKETIME_LIBRARY  libfaketime.so.1
-#   EXEC_EMPTY_ARGV   helper that starts a program with no argument list
-#   EMULATOR          the command that runs the target's programs (qemu-user
-#                     and its options), if they are not the host's
-#   FAKETIME_IN_EMULATOR  1 for static programs, which load no library:
-#                     libfaketime (then the host's) goes into the emulator,
-#                     which reads the clock for them
-#   PRELOAD_FIRST     a library to preload ahead of libfaketime (a sanitizer
-#                     runtime), if any
-#   TIME64_BRIDGE     time64_bridge.cpp's library, on a 32-bit target whose
-#                     libfaketime fakes only the 32-bit clock
-#   CLOCK_FAILS_LIBRARY  fixtures/clock_fails.cpp's library, for no_clock
+#   LAUNCHER      runs one program on one date (launchers/common.sh): the
+#                 one for this kind of build, with its own settings
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -28,54 +17,21 @@ set -u
 group=$1
 bin=$(cd "$2" && pwd) || exit 2
 
-zone=
-local_time=
+# The date and zone of the rows that follow: at sets them.
+zone=UTC
+date=now
 when=
-seconds=
-clock_fails=
-local_zone=
 
 # at 'YYYY-MM-DD hh:mm:ss' ZONE: the local time that the following rows run
 # at, read as wall-clock time in ZONE. libfaketime reads it in the program's
 # TZ, as date(1) does here; a count of seconds would not do, since it takes
 # the -1 of the second before 1970 for an offset.
 at() {
-	zone=$2
-	local_time=$1
-	when="$1 $2"
-	seconds=$(TZ=$zone date -d "$1" +%s) || exit 2
+	date=$1 zone=$2 when="$1 $2"
 }
 
-# Runs a command at the time of the last 'at', or on the real clock in
-# $zone if there was none.
-read -ra emulator <<<"${EMULATOR:-}"
 run_at() {
-	local faked=()
-	if [ -n "$local_time" ]; then
-		faked=("LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}${TIME64_BRIDGE:+$TIME64_BRIDGE:}$FAKETIME_LIBRARY"
-			"FAKETIME=$local_time" FAKETIME_DONT_FAKE_MONOTONIC=1)
-		# Past 2038 the bridge gives the instant: such a libfaketime
-		# cannot.
-		if [ -n "${TIME64_BRIDGE:-}" ] && [ "$seconds" -gt 2147483647 ]; then
-			faked+=("TIME64_BRIDGE_SECONDS=$seconds")
-		fi
-	elif [ -n "$clock_fails" ]; then
-		faked=("LD_PRELOAD=${PRELOAD_FIRST:+$PRELOAD_FIRST:}$CLOCK_FAILS_LIBRARY")
-	fi
-	# With local_zone set, TZ is unset and that file is /etc/localtime.
-	local tz=("TZ=$zone") isolation=()
-	[ -n "$local_zone" ] && tz=(-u TZ) isolation=(--localtime "$local_zone")
-	if [ ${#emulator[@]} -eq 0 ]; then
-		isolated "${isolation[@]}" env "${tz[@]}" "${faked[@]}" "$@"
-	elif [ ${#faked[@]} -eq 0 ]; then
-		isolated "${isolation[@]}" env "${tz[@]}" "${emulator[@]}" "$@"
-	elif [ "${FAKETIME_IN_EMULATOR:-0}" = 1 ]; then
-		isolated "${isolation[@]}" env "${tz[@]}" "${faked[@]}" "${emulator[@]}" "$@"
-	else
-		# libfaketime goes into the emulated program, not into qemu.
-		local IFS=,
-		isolated "${isolation[@]}" env "${tz[@]}" QEMU_SET_ENV="${faked[*]}" "${emulator[@]}" "$@"
-	fi
+	"$LAUNCHER" "$date" "$zone" "$@"
 }
 
 # row EXPECTED PROGRAM ARGS...: one run, its status and its silence.
@@ -216,16 +172,11 @@ zones() {
 	done
 
 	# TZ unset: /etc/localtime, here Tokyo's file, then a damaged one.
-	local_zone=/usr/share/zoneinfo/Asia/Tokyo
-	at '2026-03-16 08:00:00' UTC
-	when="2026-03-16 08:00:00 in /etc/localtime, Tokyo's"
+	at '2026-03-16 08:00:00' localtime:/usr/share/zoneinfo/Asia/Tokyo
 	row 1 dayofmonth 16
-	local_zone=$here/magic_only
-	at '2026-03-15 23:30:00' UTC
-	when="2026-03-15 23:30:00 in /etc/localtime, damaged"
+	at '2026-03-15 23:30:00' "localtime:$here/magic_only"
 	row 1 dayofmonth 15
 	row 0 dayofmonth 16
-	local_zone=
 	cd - >/dev/null || exit 2
 }
 
@@ -241,7 +192,7 @@ rewrite() {
 	done 2>/dev/null &
 	writer=$!
 	for ((i = 0; i < runs; i++)); do
-		TZ=$file "${emulator[@]}" "$bin/dayofmonth" 15 >"$scratch/out" 2>"$scratch/err"
+		"$LAUNCHER" now "$file" "$bin/dayofmonth" 15 >"$scratch/out" 2>"$scratch/err"
 		status=$?
 		if [ "$status" -gt 1 ] || [ -s "$scratch/out" ] || [ -s "$scratch/err" ]; then
 			check "run $i of $runs with $file rewritten meanwhile" 1 "$status" "$scratch/out" "$scratch/err"
@@ -256,7 +207,7 @@ rewrite() {
 # Input that must end in a plain status, with nothing written and no crash,
 # on a day whose fields are $day and $weekday.
 input_rows() {
-	local big many=() byte status starter
+	local big many=() byte status
 
 	printf -v big '%0*d' 131071 "$day" # the longest argument Linux passes
 	row 1 dayofmonth "$big"
@@ -290,14 +241,7 @@ input_rows() {
 		# Linux 5.18 and later hand a program started with an empty argument
 		# list one empty argument instead, so on those kernels this proves
 		# the no-argument case, not argc 0 (the driver's unit test has that).
-		# qemu-user cannot start a program with no argument at all; its
-		# -0 '' gives what those kernels do.
-		if [ ${#emulator[@]} -eq 0 ]; then
-			starter=("$EXEC_EMPTY_ARGV")
-		else
-			starter=(-0 '')
-		fi
-		run_at "${starter[@]}" "$bin/$program" >"$scratch/out" 2>"$scratch/err"
+		run_at -0 "$bin/$program" >"$scratch/out" 2>"$scratch/err"
 		status=$?
 		check "$program started by execve with an empty argument list" 0 "$status" \
 			"$scratch/out" "$scratch/err"
@@ -316,9 +260,8 @@ input() {
 # that stands for none.
 no_clock() {
 	local zone_name day
-	clock_fails=1
 	for zone_name in UTC America/Los_Angeles; do
-		zone=$zone_name when="no clock, $zone_name"
+		at fails "$zone_name"
 		for day in 1 31 0 ''; do row 0 dayofmonth "$day"; done
 		for day in 4 3 0 -1 ''; do row 0 dayofweek "$day"; done
 	done

@@ -1,0 +1,16 @@
+#!/bin/bash
+# Static programs of any processor, which load no library: qemu-user runs
+# them and reads the clock for them, with the build machine's libfaketime
+# preloaded into qemu.
+#   QEMU              qemu-user for the programs' processor (qemu-x86_64 too)
+#   FAKETIME_LIBRARY  the build machine's libfaketime.so.1
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+
+read -ra qemu <<<"$QEMU"
+# qemu-user cannot start a program with no argument at all; -0 '' gives
+# what Linux 5.18 and later give such a program, one empty argument.
+[ "$empty_argv" = 1 ] && qemu+=(-0 '')
+preload=()
+[ "$date" != now ] && preload=("LD_PRELOAD=$FAKETIME_LIBRARY" "${faked[@]}")
+"${isolation[@]}" env "${tz[@]}" "${preload[@]}" "${qemu[@]}" "$program" "$@"
