@@ -123,12 +123,15 @@ zone_fixtures() {
 	# Footers that are not sound under transitions that are.
 	with_footer "$berlin" 'CET-25CEST,M3.5.0,M10.5.0/3' >footer_hours
 	with_footer "$berlin" 'CET-1CEST,M100000.5.0,M10.5.0/3' >footer_month
+	# A zone directory of its own.
+	cp Here dir/Here
+	cp magic_only dir/XYZ11
 }
 
-# A table row whose zone may name a fixture.
+# A table row whose zone may name a fixture: @NAME, after localtime: or in
+# tzdir:DIR:VALUE too.
 zone_row() {
-	local zone=$3
-	[[ $zone == @* ]] && zone=$PWD/${zone#@}
+	local zone=${3//@/$PWD/}
 	[ "$zone" = '""' ] && zone=
 	table_row "$1" "$2" "$zone" "$4" "$5"
 }
@@ -139,24 +142,6 @@ zones() {
 	cd "$here" || exit 2
 	zone_fixtures
 	read_cases zones.txt zone_row
-
-	# TZDIR: a zone directory of its own, where a damaged file's name is
-	# also a TZ string, which is then read as one (UTC-11); empty, the
-	# default directory.
-	cp Here dir/Here
-	cp magic_only dir/XYZ11
-	export TZDIR=$here/dir
-	at '2026-03-16 08:00:00' Here
-	row 1 dayofmonth 16
-	row 1 dayofweek 1
-	at '2026-03-15 12:30:00' XYZ11
-	row 1 dayofmonth 15
-	at '2026-03-15 23:30:00' Asia/Tokyo
-	row 1 dayofmonth 15
-	TZDIR=
-	at '2026-03-16 08:00:00' Asia/Tokyo
-	row 1 dayofmonth 16
-	unset TZDIR
 
 	# Names longer than a file name may be, read as TZ strings; quoted names
 	# of every length from 3 to 300.
@@ -171,12 +156,6 @@ zones() {
 		row 1 dayofmonth 16
 	done
 
-	# TZ unset: /etc/localtime, here Tokyo's file, then a damaged one.
-	at '2026-03-16 08:00:00' localtime:/usr/share/zoneinfo/Asia/Tokyo
-	row 1 dayofmonth 16
-	at '2026-03-15 23:30:00' "localtime:$here/magic_only"
-	row 1 dayofmonth 15
-	row 0 dayofmonth 16
 	cd - >/dev/null || exit 2
 }
 

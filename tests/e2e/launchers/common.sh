@@ -7,7 +7,8 @@
 #            real clock; 'fails' for a clock that cannot be read (where the
 #            launcher can give one)
 #   ZONE     the TZ value; 'localtime:FILE' for TZ unset with FILE bound
-#            over /etc/localtime
+#            over /etc/localtime; 'tzdir:DIR:VALUE' for TZ=VALUE with
+#            TZDIR=DIR (DIR may be empty)
 #   -0       start PROGRAM with an empty argument list
 #
 # and exits with the program's status. Each launcher is one kind of build;
@@ -31,6 +32,9 @@ shift
 if [[ $zone == localtime:* ]]; then
 	tz=(-u TZ)
 	isolation=(isolated --localtime "${zone#localtime:}")
+elif [[ $zone =~ ^tzdir:([^:]*):(.*)$ ]]; then
+	tz=("TZDIR=${BASH_REMATCH[1]}" "TZ=${BASH_REMATCH[2]}")
+	isolation=(isolated)
 else
 	tz=("TZ=$zone")
 	isolation=(isolated)

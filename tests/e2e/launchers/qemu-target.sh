@@ -18,7 +18,7 @@ if [ "$date" = fails ]; then
 elif [ "$date" != now ]; then
 	set_env=("LD_PRELOAD=${TIME64_BRIDGE:+$TIME64_BRIDGE:}$FAKETIME_LIBRARY" "${faked[@]}")
 	if [ -n "${TIME64_BRIDGE:-}" ]; then
-		seconds=$(TZ=${zone#localtime:} date -d "$date" +%s) || exit 2
+		seconds=$(env "${tz[@]}" date -d "$date" +%s) || exit 2
 		[ "$seconds" -gt 2147483647 ] && set_env+=("TIME64_BRIDGE_SECONDS=$seconds")
 	fi
 fi
