@@ -70,7 +70,8 @@ cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # read_cases TABLE ROW: calls ROW DATE TIME ZONE STATUS LINE for each row of
 # TABLE (a path, or a name beside this file such as cases.txt), with \t and
-# \xHH in the command line made the bytes they stand for. Fails on a table
+# \xHH in the command line made the bytes they stand for. DATE and TIME may
+# be 'today now', the real clock (clock.txt). Fails on a table
 # that is missing or has no row, and on a row that is not of the form.
 read_cases() {
 	local table=$1 row=$2 line read_rows=0
@@ -81,7 +82,7 @@ read_cases() {
 	}
 	while IFS= read -r line; do
 		case $line in '' | '#'*) continue ;; esac
-		if [[ ! $line =~ ^([0-9]{4}-[0-9]{2}-[0-9]{2})\ ([0-9]{2}:[0-9]{2}:[0-9]{2})\ ([^ ]+)\ ([0-9]+)\ (.+)$ ]]; then
+		if [[ ! $line =~ ^([0-9]{4}-[0-9]{2}-[0-9]{2}|today)\ ([0-9]{2}:[0-9]{2}:[0-9]{2}|now)\ ([^ ]+)\ ([0-9]+)\ (.+)$ ]]; then
 			fail "$1: not a row: $line"
 			continue
 		fi

@@ -246,36 +246,38 @@ no_clock() {
 	done
 }
 
-# Today's fields as date(1) sees them, for the rows of the real clock.
-clock_rows() {
-	local row program arg expected
-	for row in "dayofmonth $day 1" "dayofmonth $((day + 65536)) 1" \
-		"dayofmonth $((day % 31 + 1)) 0" "dayofweek $weekday 1" \
-		"dayofweek $(((weekday + 1) % 7)) 0" "dayofweek $((weekday + 7)) 0"; do
-		read -r program arg expected <<<"$row"
-		row "$expected" "$program" "$arg"
-	done
+# A row of the real clock (clock.txt), today's fields in its zone put in;
+# the first row's in first_today, to tell whether the day changed.
+clock_row() {
+	local line=$5 words day weekday
+	read_today=$(TZ=$3 date +'%-d %w')
+	first_today=${first_today:-$read_today}
+	read -r day weekday <<<"$read_today"
+	line=${line//\{day\}/$day}
+	line=${line//\{day+65536\}/$((day + 65536))}
+	line=${line//\{next_day\}/$((day % 31 + 1))}
+	line=${line//\{weekday\}/$weekday}
+	line=${line//\{next_weekday\}/$(((weekday + 1) % 7))}
+	line=${line//\{weekday+7\}/$((weekday + 7))}
+	if [[ $line == *\{* ]]; then
+		fail "clock.txt: a field it does not know: $5"
+		return
+	fi
+	date=now zone=$3 when="$read_today (day, weekday) $3"
+	split_line "$line" words
+	row "$4" "${words[@]}"
+	clock_zone=$3
 }
 
-# on_real_clock ROWS: runs the rows on the real clock, for builds that
-# cannot preload libfaketime (static ones), with $day and $weekday today's
-# in a zone whose date is seldom the UTC date; again if the day changed
-# during the run.
-on_real_clock() {
-	local before after
-	zone=Pacific/Chatham # +12:45
+# The rows of the real clock, for builds that cannot fake it; again if the
+# day changed during the run.
+clock() {
 	for _ in 1 2 3; do
-		before=$(TZ=$zone date +'%-d %w')
-		read -r day weekday <<<"$before"
-		when="$before (day, weekday) $zone"
-		passed=0 failed=0
-		"$1"
-		after=$(TZ=$zone date +'%-d %w')
-		[ "$after" = "$before" ] && return
+		passed=0 failed=0 first_today=
+		read_cases clock.txt clock_row
+		[ "$(TZ=$clock_zone date +'%-d %w')" = "$first_today" ] && return
 	done
 }
-
-clock() { on_real_clock clock_rows; }
 
 "$group"
 finish
