@@ -1,8 +1,10 @@
 #include "case_table.hpp"
 
+#include <array>
+#include <cstddef>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -81,6 +83,39 @@ std::vector<std::string> split(const std::string& line, const std::string& where
     return words;
 }
 
+// FORM with each 9 standing for a decimal digit.
+bool has_form(std::string_view text, std::string_view form) {
+    if (text.size() != form.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (form[i] == '9' ? !digit : text[i] != form[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// lib.sh's pattern for a row, by hand: GCC 12 warns inside std::regex when
+// the sanitizers are on. The date, the time, the zone and the status, each
+// followed by one space, then the command line, which may begin with
+// blanks.
+bool split_row(const std::string& text, std::array<std::string, 5>& fields) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t space = text.find(' ', at);
+        if (space == std::string::npos || space == at) {
+            return false;
+        }
+        fields[i] = text.substr(at, space - at);
+        at = space + 1;
+    }
+    fields[4] = text.substr(at);
+    return has_form(fields[0], "9999-99-99") && has_form(fields[1], "99:99:99") &&
+           has_form(fields[3], std::string(fields[3].size(), '9')) && !fields[4].empty();
+}
+
 } // namespace
 
 std::vector<CaseRow> read_case_table(const std::string& path) {
@@ -88,9 +123,6 @@ std::vector<CaseRow> read_case_table(const std::string& path) {
     if (!table) {
         reject(path, "cannot be read");
     }
-    // lib.sh's pattern, the date's fields apart.
-    static const std::regex row_form(
-        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}:[0-9]{2}:[0-9]{2}) ([^ ]+) ([0-9]+) (.+)$)");
     std::vector<CaseRow> rows;
     std::string text;
     for (int line = 1; std::getline(table, text); ++line) {
@@ -98,19 +130,19 @@ std::vector<CaseRow> read_case_table(const std::string& path) {
             continue;
         }
         const std::string where = path + ":" + std::to_string(line);
-        std::smatch field;
-        if (!std::regex_match(text, field, row_form)) {
+        std::array<std::string, 5> field;
+        if (!split_row(text, field)) {
             reject(where, "not a row: " + text);
         }
         const std::chrono::year_month_day date{
-            std::chrono::year{std::stoi(field[1])},
-            std::chrono::month{static_cast<unsigned>(std::stoi(field[2]))},
-            std::chrono::day{static_cast<unsigned>(std::stoi(field[3]))}};
+            std::chrono::year{std::stoi(field[0].substr(0, 4))},
+            std::chrono::month{static_cast<unsigned>(std::stoi(field[0].substr(5, 2)))},
+            std::chrono::day{static_cast<unsigned>(std::stoi(field[0].substr(8, 2)))}};
         if (!date.ok()) {
             reject(where, "no such date: " + text);
         }
-        const std::string command_line = unescape(field[7], where);
-        rows.push_back({line, date, field[4], field[5], std::stoi(field[6]), command_line,
+        const std::string command_line = unescape(field[4], where);
+        rows.push_back({line, date, field[1], field[2], std::stoi(field[3]), command_line,
                         split(command_line, where)});
     }
     if (rows.empty()) {
