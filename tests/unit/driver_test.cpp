@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "case_table.hpp"
 #include "daytest.hpp"
 #include "fake_clock.hpp"
+#include "printable.hpp"
 
 namespace {
 
@@ -14,18 +18,25 @@ namespace {
 // arguments, then a null pointer.
 class Arguments {
   public:
-    Arguments(std::initializer_list<std::string> arguments) : texts_{"prog"} {
-        texts_.insert(texts_.end(), arguments);
+    explicit Arguments(std::vector<std::string> words) : texts_{std::move(words)} {
         for (auto& text : texts_) {
             pointers_.push_back(text.data());
         }
         pointers_.push_back(nullptr);
     }
+    Arguments(std::initializer_list<std::string> arguments)
+        : Arguments(with_name("prog", arguments)) {}
     int count() const { return static_cast<int>(texts_.size()); }
     const char* const* vector() const { return pointers_.data(); }
     char* text(std::size_t index) { return texts_[index].data(); }
 
   private:
+    static std::vector<std::string> with_name(const std::string& name,
+                                              std::initializer_list<std::string> arguments) {
+        std::vector<std::string> words{name};
+        words.insert(words.end(), arguments);
+        return words;
+    }
     std::vector<std::string> texts_;
     std::vector<char*> pointers_;
 };
@@ -37,6 +48,28 @@ int run_on(LocalDate today, DayField field, const Arguments& arguments) {
 
 constexpr LocalDate FRIDAY_15TH{15, 5};
 constexpr LocalDate SUNDAY_1ST{1, 0};
+
+// The local date a row of the table runs on, as the clock would give it.
+LocalDate local_date_of(const std::chrono::year_month_day& date) {
+    const std::chrono::weekday weekday{std::chrono::sys_days{date}};
+    return {static_cast<int16_t>(static_cast<unsigned>(date.day())),
+            static_cast<int16_t>(weekday.c_encoding())};
+}
+
+// Every platform's rows, on the fake clock. A row's time and zone only
+// decide which local date a real clock shows; the row's date is that date,
+// so they do not matter to the driver and are not read here.
+TEST(RunDayTest, PassesEveryPlatformsCases) {
+    for (const CaseRow& row : read_case_table(DAYTEST_CASES)) {
+        const std::string& program = row.words.front();
+        ASSERT_TRUE(program == "dayofmonth" || program == "dayofweek")
+            << DAYTEST_CASES << ':' << row.line << ": no such program " << printable(program);
+        const DayField field =
+            program == "dayofmonth" ? DayField::day_of_month : DayField::day_of_week;
+        EXPECT_EQ(run_on(local_date_of(row.date), field, Arguments(row.words)), row.status)
+            << DAYTEST_CASES << ':' << row.line << ": " << printable(row.command_line);
+    }
+}
 
 struct Case {
     LocalDate today;
@@ -51,48 +84,9 @@ void expect_case(const Case& c) {
         << c.arguments.vector()[1] << '"';
 }
 
-TEST(RunDayTest, ComparesTheLow16BitsWithTheField) {
-    const Case cases[] = {
-        {FRIDAY_15TH, DayField::day_of_month, {"15"}, EXIT_MATCH},
-        {{14, 4}, DayField::day_of_month, {"15"}, EXIT_NO_MATCH},
-        {{16, 6}, DayField::day_of_month, {"15"}, EXIT_NO_MATCH},
-        {FRIDAY_15TH, DayField::day_of_month, {"015"}, EXIT_MATCH},
-        {FRIDAY_15TH, DayField::day_of_month, {"+15"}, EXIT_MATCH},
-        {FRIDAY_15TH, DayField::day_of_month, {"15th"}, EXIT_MATCH},
-        {FRIDAY_15TH, DayField::day_of_month, {"15.9"}, EXIT_MATCH},
-        {FRIDAY_15TH, DayField::day_of_month, {" \t15"}, EXIT_MATCH},
-        {FRIDAY_15TH, DayField::day_of_month, {"65551"}, EXIT_MATCH},
-        {FRIDAY_15TH, DayField::day_of_month, {"-65521"}, EXIT_MATCH},
-        {FRIDAY_15TH, DayField::day_of_month, {"4295032847"}, EXIT_MATCH}, // 2^32 + 65551
-        {FRIDAY_15TH, DayField::day_of_month, {"-15"}, EXIT_NO_MATCH},
-        {FRIDAY_15TH, DayField::day_of_month, {"5"}, EXIT_NO_MATCH},
-        {FRIDAY_15TH, DayField::day_of_week, {"5"}, EXIT_MATCH},
-        {FRIDAY_15TH, DayField::day_of_week, {"15"}, EXIT_NO_MATCH},
-        {SUNDAY_1ST, DayField::day_of_week, {"0"}, EXIT_MATCH},
-        {SUNDAY_1ST, DayField::day_of_week, {""}, EXIT_MATCH},
-        {SUNDAY_1ST, DayField::day_of_week, {"Monday"}, EXIT_MATCH},
-        {SUNDAY_1ST, DayField::day_of_week, {"7"}, EXIT_NO_MATCH},
-        {SUNDAY_1ST, DayField::day_of_week, {"-1"}, EXIT_NO_MATCH},
-        {SUNDAY_1ST, DayField::day_of_week, {"65536"}, EXIT_MATCH},
-        {SUNDAY_1ST, DayField::day_of_week, {"-65536"}, EXIT_MATCH},
-        {{2, 1}, DayField::day_of_week, {"65537"}, EXIT_MATCH},
-        {{6, 6}, DayField::day_of_week, {"6"}, EXIT_MATCH},
-        {SUNDAY_1ST, DayField::day_of_month, {"1"}, EXIT_MATCH},
-        {SUNDAY_1ST, DayField::day_of_month, {"0"}, EXIT_NO_MATCH},
-        {SUNDAY_1ST, DayField::day_of_month, {""}, EXIT_NO_MATCH},
-        {{31, 3}, DayField::day_of_month, {"31"}, EXIT_MATCH},
-        {{31, 3}, DayField::day_of_month, {"32"}, EXIT_NO_MATCH},
-    };
-    for (const Case& c : cases) {
-        expect_case(c);
-    }
-}
-
-TEST(RunDayTest, AnythingButOneArgumentIsNoMatch) {
+// The shared table has one and two arguments; more are here.
+TEST(RunDayTest, ThreeArgumentsAreNoMatch) {
     for (DayField field : {DayField::day_of_month, DayField::day_of_week}) {
-        EXPECT_EQ(run_on(FRIDAY_15TH, field, {}), EXIT_NO_MATCH);
-        EXPECT_EQ(run_on(FRIDAY_15TH, field, {"15", "15"}), EXIT_NO_MATCH);
-        EXPECT_EQ(run_on(FRIDAY_15TH, field, {"5", "5"}), EXIT_NO_MATCH);
         EXPECT_EQ(run_on(FRIDAY_15TH, field, {"15", "5", "15"}), EXIT_NO_MATCH);
     }
 }

@@ -1,6 +1,6 @@
-// Fixed instants and the local date they fall on in a zone, shared by the
-// GoogleTest test of the POSIX date source and the self-checking program
-// that runs the same rows against musl. Plain C headers only, for musl.
+// Fixed instants and the local date they fall on in a zone, for the
+// self-checking program that runs them on every POSIX build, musl's
+// included. Plain C headers only, for musl.
 #ifndef TESTS_UNIT_INSTANTS_HPP
 #define TESTS_UNIT_INSTANTS_HPP
 

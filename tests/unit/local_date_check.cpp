@@ -1,5 +1,7 @@
-// The local-date rows against a C library that GoogleTest cannot be linked
-// with (musl): each row checked, failures printed, a closing count.
+// The local-date rows, as a plain program because GoogleTest cannot be
+// linked with musl; the glibc builds run the rows here too, and only here,
+// so that each build runs them once: each row checked, failures printed, a
+// closing count.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
