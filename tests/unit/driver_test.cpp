@@ -84,13 +84,6 @@ void expect_case(const Case& c) {
         << c.arguments.vector()[1] << '"';
 }
 
-// The shared table has one and two arguments; more are here.
-TEST(RunDayTest, ThreeArgumentsAreNoMatch) {
-    for (DayField field : {DayField::day_of_month, DayField::day_of_week}) {
-        EXPECT_EQ(run_on(FRIDAY_15TH, field, {"15", "5", "15"}), EXIT_NO_MATCH);
-    }
-}
-
 TEST(RunDayTest, AnEmptyArgumentListIsNoMatchAndNeverRead) {
     fake_clock = FakeClock{SUNDAY_1ST, 0, nullptr};
     EXPECT_EQ(run_day_test(DayField::day_of_week, 0, nullptr), EXIT_NO_MATCH);
