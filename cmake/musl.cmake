@@ -46,4 +46,9 @@ set(CMAKE_FIND_ROOT_PATH /usr/lib/${triple} /usr/include/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(DAYTEST_LIBC musl)
+# musl reads zones otherwise than date(1), and its first clock_gettime costs
+# more than the system call: our zone readers convert, the system call reads
+# the clock. The programs are static, and GoogleTest is not for them.
+set(DAYTEST_LOCAL_TIME zones CACHE STRING "" FORCE)
+set(DAYTEST_CLOCK syscall CACHE STRING "" FORCE)
+set(DAYTEST_STATIC ON)

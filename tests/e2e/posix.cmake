@@ -10,7 +10,7 @@ target_link_libraries(exec_empty_argv PRIVATE daytest_options)
 # for x86-64 too) with the build machine's libfaketime in qemu, which reads
 # the clock for them.
 set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
-if(DAYTEST_LIBC STREQUAL "musl")
+if(DAYTEST_STATIC)
   set(linkage static)
   # At most this many bytes: ARM code is larger, and on arm64 every segment
   # starts on a 64 KiB boundary.
