@@ -139,6 +139,31 @@ foreach(group ${groups})
     PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION "FAIL:")
 endforeach()
 
+# The check that a program wrote nothing, shown to fail on every row of the
+# dates: the programs built again, each with one byte written to standard
+# output, or to standard error, and otherwise the same.
+foreach(stream "stdout|1|wrote 1 bytes to stdout, 0 to stderr" "stderr|2|wrote 0 bytes to stdout, 1 to stderr")
+  string(REPLACE "|" ";" stream "${stream}")
+  list(GET stream 0 name)
+  list(GET stream 1 descriptor)
+  list(GET stream 2 message)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/writes_to_${name}")
+  foreach(program dayofmonth dayofweek)
+    set(fixture writes_to_${name}_${program})
+    add_executable(${fixture} "${PROJECT_SOURCE_DIR}/${program}/${program}.cpp" fixtures/writes_a_byte.cpp)
+    target_link_libraries(${fixture} PRIVATE daytest_core daytest_platform daytest_options)
+    target_compile_definitions(${fixture} PRIVATE WRITES_TO=${descriptor})
+    set_target_properties(${fixture} PROPERTIES OUTPUT_NAME ${program} RUNTIME_OUTPUT_DIRECTORY "${dir}")
+  endforeach()
+  add_test(NAME e2e.posix.dates.fails_on_writes_to_${name}
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/posix.sh" dates "${dir}")
+  # Every row fails, and on the byte alone: the status is the program's.
+  set_tests_properties(
+    e2e.posix.dates.fails_on_writes_to_${name}
+    PROPERTIES ENVIRONMENT "${e2e_environment}" PASS_REGULAR_EXPRESSION "FAIL: .*: ${message}"
+               FAIL_REGULAR_EXPRESSION "FAIL: .*: status|[1-9][0-9]* passed,")
+endforeach()
+
 # The README's and the manual pages' sh, crontab and systemd examples, with the
 # faked date that only a dynamically linked, unsanitized program takes, and
 # the host's: the shell, cron and the unit's condition start them with no
