@@ -125,11 +125,28 @@ if(DAYTEST_SANITIZE)
   list(APPEND e2e_environment "PRELOAD_FIRST=${asan_runtime}" ${DAYTEST_SANITIZER_OPTIONS})
 endif()
 
-add_test(NAME e2e.posix.install
-         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
-                 bin/dayofmonth bin/dayofweek share/man/man1/dayofmonth.1.gz
-                 share/man/man1/dayofweek.1.gz)
+set(install_check bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}")
+set(installed bin/dayofmonth bin/dayofweek share/man/man1/dayofmonth.1.gz share/man/man1/dayofweek.1.gz)
+add_test(NAME e2e.posix.install COMMAND ${install_check} "${CMAKE_BINARY_DIR}" ${installed})
 set_tests_properties(e2e.posix.install PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+# The install check, shown to fail on an install of those files and one
+# more, and on one that lacks a file it was to install.
+set(stray "${CMAKE_CURRENT_BINARY_DIR}/install_stray")
+add_test(NAME e2e.posix.install.stray_project
+         COMMAND "${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/install_stray" -B "${stray}"
+                 -G "${CMAKE_GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}" "-DFILES=${installed}")
+set_tests_properties(e2e.posix.install.stray_project PROPERTIES FIXTURES_SETUP install_stray)
+foreach(guard "a_file_more||installed and not expected: 'share/doc/daytest/stray.txt '"
+              "a_file_fewer|share/doc/daytest/stray.txt share/doc/daytest/README.md|expected and not installed: 'share/doc/daytest/README.md '")
+  string(REPLACE "|" ";" guard "${guard}")
+  list(GET guard 0 name)
+  list(GET guard 1 also)
+  list(GET guard 2 message)
+  separate_arguments(also)
+  add_test(NAME e2e.posix.install.fails_on_${name} COMMAND ${install_check} "${stray}" ${installed} ${also})
+  set_tests_properties(e2e.posix.install.fails_on_${name} PROPERTIES FIXTURES_REQUIRED install_stray
+                                                                   PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
+endforeach()
 
 foreach(group ${groups})
   add_test(NAME e2e.posix.${group} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/posix.sh" ${group}
@@ -204,6 +221,6 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
     list(POP_BACK rest message)
     add_test(NAME e2e.docs.rule.fails_on_${name} COMMAND ${rule} ${rest})
     set_tests_properties(e2e.docs.rule.fails_on_${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
-                                                                   PASS_REGULAR_EXPRESSION "FAIL: ${message}")
+                                                                   PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
   endforeach()
 endif()
