@@ -50,34 +50,43 @@ e2e=$here/../e2e
 . "$e2e/batch.sh"
 
 mode=$1
-dist=$2
+dist=${2:-}
 
-# The second build, which must give the same bytes: another path, another
-# zone and locale, and another order of the files in every directory. An
-# ext4 directory lists its files in the order of their names' hashes, a
-# tmpfs one in the order they were made, so a listing that is not sorted
-# comes out differently.
-if [ "$mode" = elsewhere ]; then
-	other=$3
+# with_release FUNCTION ARG...: FUNCTION run on the release in DIST_DIR,
+# with its version (from the amd64 .deb's name) in version.
+with_release() {
+	version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
+	if [ -z "$version" ]; then
+		fail "no daytest_VERSION-1_amd64.deb in $dist"
+		return
+	fi
+	"$@"
+}
+
+# elsewhere SOURCE_DIR OTHER_DIR: the second build, which must give the
+# same bytes: another path, another zone and locale, and another order of
+# the files in every directory. An ext4 directory lists its files in the
+# order of their names' hashes, a tmpfs one in the order they were made, so
+# a listing that is not sorted comes out differently.
+elsewhere() {
+	local source=$1 other=$2
 	rm -rf "$other"
 	mkdir -p "$other/tmpfs"
 	unshare --mount --propagation private sh -c '
 		mount -t tmpfs daytest-elsewhere "$1/tmpfs" &&
 		git clone -q "$2" "$1/tmpfs/clone" && umask 077 &&
 		TMPDIR=$1/tmpfs TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
-			bash "$1/tmpfs/clone/scripts/dist" --no-setup "$1/dist"' sh "$other" "$dist"
+			bash "$1/tmpfs/clone/scripts/dist" --no-setup "$1/dist"' sh "$other" "$source"
 	expect "scripts/dist in a clone on a tmpfs" test $? = 0
 	rmdir "$other/tmpfs"
-	finish
-	exit
-fi
+}
 
-# scripts/dist given a directory with a file of the user's in it, from a
-# clone with a change that is not committed.
-if [ "$mode" = refuses ]; then
+# refuses SOURCE_DIR: scripts/dist given a directory with a file of the
+# user's in it, from a clone with a change that is not committed.
+refuses() {
 	mkdir -p "$scratch/out"
 	echo mine >"$scratch/out/KEEPME"
-	git clone -q "$dist" "$scratch/clone"
+	git clone -q "$1" "$scratch/clone"
 	echo changed >>"$scratch/clone/README.md"
 	bash "$scratch/clone/scripts/dist" --no-setup "$scratch/out" 2>"$scratch/err"
 	expect "scripts/dist took a directory with another file in it" test $? != 0
@@ -86,21 +95,7 @@ if [ "$mode" = refuses ]; then
 		grep -q 'uncommitted changes are left out' "$scratch/err"
 	expect "it changed the directory: $(ls "$scratch/out" | tr '\n' ' ')" \
 		test "$(ls -A "$scratch/out")" = KEEPME -a "$(cat "$scratch/out/KEEPME")" = mine
-	finish
-	exit
-fi
-
-# The modes that read one package or text, not the release's directory.
-case $mode in
-dos-names | screen) ;;
-*)
-	version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
-	[ -n "$version" ] || {
-		echo "FAIL: no daytest_VERSION-1_amd64.deb in $dist"
-		exit 1
-	}
-	;;
-esac
+}
 
 reproducible() {
 	local files
@@ -320,23 +315,21 @@ deb_remove() {
 # The static programs on faked dates through qemu-user (EMULATOR), with
 # libfaketime in qemu, and against date(1) on the real clock.
 tarball() {
-	local top=daytest-$version-linux-${1:-x86_64} group status=0
+	local top=daytest-$version-linux-${1:-x86_64} group
 	tar -xzf "$dist/$top.tar.gz" -C "$scratch"
 	expect "README.md and LICENSE in $top/share/doc/daytest" \
 		test -f "$scratch/$top/share/doc/daytest/README.md" -a -f "$scratch/$top/share/doc/daytest/LICENSE"
 	finish >/dev/null || return
 	for group in dates zones clock; do
-		FAKETIME_IN_EMULATOR=1 bash "$e2e/posix.sh" "$group" "$scratch/$top/bin" || status=1
+		expect "posix.sh $group on $top" env FAKETIME_IN_EMULATOR=1 bash "$e2e/posix.sh" "$group" "$scratch/$top/bin"
 	done
-	exit "$status"
 }
 
 # windows DIST_DIR [x86_64|x86]: the zip's programs in cmd.exe (WINE).
 windows() {
 	local top=daytest-$version-windows-${1:-x86_64}
 	unzip -q "$dist/$top.zip" -d "$scratch/zip"
-	bash "$e2e/windows.sh" cases "$scratch/zip/$top" "$here/../.."
-	exit
+	expect "windows.sh cases on $top" bash "$e2e/windows.sh" cases "$scratch/zip/$top" "$here/../.."
 }
 
 # The LSM's fields, the 8.3 names, Deflate, then C:\BIN's programs.
@@ -445,7 +438,7 @@ readme_blocks() {
 install_lines() {
 	local top=$scratch/root
 	mkdir -p "$top"
-	unshare --mount --propagation private sh -c '
+	expect "the README's lines in a throwaway root" unshare --mount --propagation private sh -c '
 		mount -t tmpfs daytest-root "$1" && mkdir "$1/upper" "$1/work" "$1/root" &&
 		mount -t overlay daytest-root -o "lowerdir=/,upperdir=$1/upper,workdir=$1/work" "$1/root" &&
 		mount --rbind /dev "$1/root/dev" && mount -t tmpfs daytest-shm "$1/root/dev/shm" &&
@@ -534,23 +527,23 @@ in_root() {
 	done
 }
 
+# Every mode ends with the closing count.
 case $mode in
-reproducible | files | texts | tarball | windows | freedos | floppy) "$mode" "${@:3}" ;;
-install-lines)
-	install_lines "$3"
-	exit
-	;;
-in-root) in_root "$3" ;;
+elsewhere) elsewhere "$2" "$3" ;;
+refuses) refuses "$2" ;;
+reproducible) with_release reproducible "$3" ;;
+files | texts | freedos) with_release "$mode" ;;
+tarball | windows) with_release "$mode" "${3:-}" ;;
+source) with_release source_tree ;;
+floppy) floppy ;;
 dos-names) dos_names "${@:2}" ;;
 screen) screen "$2" ;;
-source) source_tree ;;
-deb-install) deb_install "$3" "${4:-}" ;;
+deb-install) with_release deb_install "$3" "${4:-}" ;;
 deb-remove) deb_remove "$3" ;;
-rpm-install) rpm_install "$3" "$4" ;;
+rpm-install) with_release rpm_install "$3" "$4" ;;
 rpm-remove) rpm_remove "$3" ;;
-*)
-	echo "FAIL: unknown mode $mode"
-	exit 2
-	;;
+install-lines) install_lines "$3" ;;
+in-root) with_release in_root "$3" ;;
+*) fail "unknown mode $mode" ;;
 esac
 finish
