@@ -11,8 +11,10 @@
 #                                    OTHER_DIR/dist
 #   refuses SOURCE_DIR               scripts/dist refuses a directory that
 #                                    holds another file, and leaves it be
-#   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte
-#   files DIST_DIR                   each package holds exactly its files
+#   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte, in two
+#                                    directories
+#   files DIST_DIR                   the release and each package hold
+#                                    exactly their files; SHA256SUMS holds
 #   source DIST_DIR                  the source tarball builds and tests
 #                                    without git
 #   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
@@ -97,27 +99,26 @@ refuses() {
 		test "$(ls -A "$scratch/out")" = KEEPME -a "$(cat "$scratch/out/KEEPME")" = mine
 }
 
+# reproducible OTHER_DIR: another build's directory holds the same files as
+# DIST_DIR, file for file and byte for byte, SHA256SUMS among them; never
+# DIST_DIR itself.
 reproducible() {
-	local files
-	files=$(cd "$dist" && ls | tr '\n' ' ')
-	expect "the fifteen files and SHA256SUMS, not '$files'" test "$files" = \
-		"DAYTEST.IMG SHA256SUMS daytest-$version-1.aarch64.rpm daytest-$version-1.armv7hl.rpm daytest-$version-1.x86_64.rpm daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86.zip daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
-	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
-	# A user who downloaded one file checks it as the README says.
-	mkdir -p "$scratch/one"
-	cp "$dist/SHA256SUMS" "$dist/daytest.zip" "$scratch/one/"
-	expect "sha256sum -c --ignore-missing with one file" \
-		sh -c "cd '$scratch/one' && sha256sum --quiet -c --ignore-missing SHA256SUMS"
-	local name
-	if cmp -s "$dist/SHA256SUMS" "$1/SHA256SUMS"; then
-		pass
-	else
-		# Which files, and where in them: diffoscope takes them apart.
-		for name in $(diff "$dist/SHA256SUMS" "$1/SHA256SUMS" | awk '/^[<>]/ { print $3 }' | sort -u); do
+	local other=$1 ours theirs name
+	expect "$other is $dist: a build compared with itself" test ! "$dist" -ef "$other"
+	ours=$(ls -A "$dist")
+	theirs=$(ls -A "$other")
+	expect "no file in $dist" test -n "$ours"
+	expect "a second build elsewhere gave other files: $(diff <(echo "$ours") <(echo "$theirs") | grep '^[<>]' | tr '\n' ' ')" \
+		test "$ours" = "$theirs"
+	for name in $(comm -12 <(echo "$ours") <(echo "$theirs")); do
+		if cmp -s "$dist/$name" "$other/$name"; then
+			pass
+		else
+			# Where in them: diffoscope takes them apart.
 			fail "a second build elsewhere gave other bytes for $name:"
-			diffoscope --text - "$dist/$name" "$1/$name" 2>&1 | head -n 60
-		done
-	fi
+			diffoscope --text - "$dist/$name" "$other/$name" 2>&1 | head -n 60
+		fi
+	done
 }
 
 # package_files PACKAGE: the files in a package, not its directories, one a
@@ -132,9 +133,18 @@ package_files() {
 	esac | sort
 }
 
-# Every package's files, no more and no fewer.
+# The release's files and every package's, no more and no fewer.
 files() {
-	local arch machine top want package
+	local arch machine top want package names
+	names=$(cd "$dist" && ls | tr '\n' ' ')
+	expect "the fifteen files and SHA256SUMS, not '$names'" test "$names" = \
+		"DAYTEST.IMG SHA256SUMS daytest-$version-1.aarch64.rpm daytest-$version-1.armv7hl.rpm daytest-$version-1.x86_64.rpm daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86.zip daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
+	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
+	# A user who downloaded one file checks it as the README says.
+	mkdir -p "$scratch/one"
+	cp "$dist/SHA256SUMS" "$dist/daytest.zip" "$scratch/one/"
+	expect "sha256sum -c --ignore-missing with one file" \
+		sh -c "cd '$scratch/one' && sha256sum --quiet -c --ignore-missing SHA256SUMS"
 	for arch in amd64 arm64 armhf; do
 		want="usr/bin/dayofmonth usr/bin/dayofweek usr/share/doc/daytest/README.md.gz
 usr/share/doc/daytest/changelog.Debian.gz usr/share/doc/daytest/changelog.gz
@@ -531,7 +541,7 @@ in_root() {
 case $mode in
 elsewhere) elsewhere "$2" "$3" ;;
 refuses) refuses "$2" ;;
-reproducible) with_release reproducible "$3" ;;
+reproducible) reproducible "$3" ;;
 files | texts | freedos) with_release "$mode" ;;
 tarball | windows) with_release "$mode" "${3:-}" ;;
 source) with_release source_tree ;;
