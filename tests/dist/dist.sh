@@ -20,6 +20,7 @@
 #   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
 #   dos-names PACKAGE...             every name in the packages an 8.3 name
 #   screen FILE                      the text fits one 80x25 DOS screen
+#   text FILE...                     the texts are DOS texts, as texts checks them
 #   deb-install DIST_DIR ROOT [ARCH] dpkg -i into a throwaway dpkg root; man -w
 #                                    (ARCH: amd64 unless given)
 #   deb-remove DIST_DIR ROOT         dpkg --purge there leaves no file behind
@@ -252,25 +253,35 @@ source_tree() {
 	expect "the unpacked sources' dayofmonth on today: status $?" test $? = 1
 }
 
-# dos_text FILE: CRLF on every line, plain ASCII, at most 80 columns.
+# dos_text FILE...: CR LF at the end of every line, the last one too, and no
+# CR or LF anywhere else; plain ASCII; at most 80 columns.
 dos_text() {
-	local name=$1
-	expect "$name: a line without CR" test "$(grep -c $'[^\r]$\|^$' "$1")" = 0
-	expect "$name: a byte outside printable ASCII" test "$(LC_ALL=C grep -c $'[^\t\r -~]' "$1")" = 0
-	expect "$name: a line over 80 columns" test "$(tr -d '\r' <"$1" | awk 'length > 80' | wc -l)" = 0
+	local file rest
+	for file; do
+		# What is left with every CR LF taken out, and a dot after it, which
+		# keeps a last bare LF from being dropped.
+		if ! rest=$(LC_ALL=C sed -z 's/\r\n//g' "$file" && echo .); then
+			fail "$file: sed could not read it"
+		elif [[ $rest == *[$'\r\n']* ]]; then
+			fail "$file: a line that does not end with CR LF, or a CR that ends no line"
+		elif [ "$(tail -c 2 "$file" | od -An -tx1)" != ' 0d 0a' ]; then
+			fail "$file: the last line does not end with CR LF"
+		else
+			pass
+		fi
+		expect "$file: a byte outside printable ASCII" test "$(LC_ALL=C grep -c $'[^\t\r -~]' "$file")" = 0
+		expect "$file: a line over 80 columns" test "$(tr -d '\r' <"$file" | awk 'length > 80' | wc -l)" = 0
+	done
 }
 
 texts() {
-	local file
 	mkdir -p "$scratch/windows" "$scratch/freedos" "$scratch/floppy"
 	unzip -q "$dist/daytest-$version-windows-x86_64.zip" -d "$scratch/windows"
 	unzip -q "$dist/daytest-$version-windows-x86.zip" -d "$scratch/windows"
 	unzip -q "$dist/daytest.zip" -d "$scratch/freedos"
 	mcopy -i "$dist/DAYTEST.IMG" '::*.TXT' '::*.BAT' "$scratch/floppy/"
-	for file in "$scratch"/windows/*/*.TXT "$scratch"/freedos/APPINFO/* "$scratch"/freedos/DOC/DAYTEST/* \
-		"$scratch"/floppy/*; do
-		dos_text "$file"
-	done
+	dos_text "$scratch"/windows/*/*.TXT "$scratch"/freedos/APPINFO/* "$scratch"/freedos/DOC/DAYTEST/* \
+		"$scratch"/floppy/*
 }
 
 deb_install() {
@@ -548,6 +559,7 @@ source) with_release source_tree ;;
 floppy) floppy ;;
 dos-names) dos_names "${@:2}" ;;
 screen) screen "$2" ;;
+text) dos_text "${@:2}" ;;
 deb-install) with_release deb_install "$3" "${4:-}" ;;
 deb-remove) deb_remove "$3" ;;
 rpm-install) with_release rpm_install "$3" "$4" ;;
