@@ -11,13 +11,16 @@
 #                                    OTHER_DIR/dist
 #   refuses SOURCE_DIR               scripts/dist refuses a directory that
 #                                    holds another file, and leaves it be
-#   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte
-#   files DIST_DIR                   each package holds exactly its files
+#   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte, in two
+#                                    directories
+#   files DIST_DIR                   the release and each package hold
+#                                    exactly their files; SHA256SUMS holds
 #   source DIST_DIR                  the source tarball builds and tests
 #                                    without git
 #   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
 #   dos-names PACKAGE...             every name in the packages an 8.3 name
 #   screen FILE                      the text fits one 80x25 DOS screen
+#   text FILE...                     the texts are DOS texts, as texts checks them
 #   deb-install DIST_DIR ROOT [ARCH] dpkg -i into a throwaway dpkg root; man -w
 #                                    (ARCH: amd64 unless given)
 #   deb-remove DIST_DIR ROOT         dpkg --purge there leaves no file behind
@@ -50,34 +53,43 @@ e2e=$here/../e2e
 . "$e2e/batch.sh"
 
 mode=$1
-dist=$2
+dist=${2:-}
 
-# The second build, which must give the same bytes: another path, another
-# zone and locale, and another order of the files in every directory. An
-# ext4 directory lists its files in the order of their names' hashes, a
-# tmpfs one in the order they were made, so a listing that is not sorted
-# comes out differently.
-if [ "$mode" = elsewhere ]; then
-	other=$3
+# with_release FUNCTION ARG...: FUNCTION run on the release in DIST_DIR,
+# with its version (from the amd64 .deb's name) in version.
+with_release() {
+	version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
+	if [ -z "$version" ]; then
+		fail "no daytest_VERSION-1_amd64.deb in $dist"
+		return
+	fi
+	"$@"
+}
+
+# elsewhere SOURCE_DIR OTHER_DIR: the second build, which must give the
+# same bytes: another path, another zone and locale, and another order of
+# the files in every directory. An ext4 directory lists its files in the
+# order of their names' hashes, a tmpfs one in the order they were made, so
+# a listing that is not sorted comes out differently.
+elsewhere() {
+	local source=$1 other=$2
 	rm -rf "$other"
 	mkdir -p "$other/tmpfs"
 	unshare --mount --propagation private sh -c '
 		mount -t tmpfs daytest-elsewhere "$1/tmpfs" &&
 		git clone -q "$2" "$1/tmpfs/clone" && umask 077 &&
 		TMPDIR=$1/tmpfs TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
-			bash "$1/tmpfs/clone/scripts/dist" --no-setup "$1/dist"' sh "$other" "$dist"
+			bash "$1/tmpfs/clone/scripts/dist" --no-setup "$1/dist"' sh "$other" "$source"
 	expect "scripts/dist in a clone on a tmpfs" test $? = 0
 	rmdir "$other/tmpfs"
-	finish
-	exit
-fi
+}
 
-# scripts/dist given a directory with a file of the user's in it, from a
-# clone with a change that is not committed.
-if [ "$mode" = refuses ]; then
+# refuses SOURCE_DIR: scripts/dist given a directory with a file of the
+# user's in it, from a clone with a change that is not committed.
+refuses() {
 	mkdir -p "$scratch/out"
 	echo mine >"$scratch/out/KEEPME"
-	git clone -q "$dist" "$scratch/clone"
+	git clone -q "$1" "$scratch/clone"
 	echo changed >>"$scratch/clone/README.md"
 	bash "$scratch/clone/scripts/dist" --no-setup "$scratch/out" 2>"$scratch/err"
 	expect "scripts/dist took a directory with another file in it" test $? != 0
@@ -86,43 +98,28 @@ if [ "$mode" = refuses ]; then
 		grep -q 'uncommitted changes are left out' "$scratch/err"
 	expect "it changed the directory: $(ls "$scratch/out" | tr '\n' ' ')" \
 		test "$(ls -A "$scratch/out")" = KEEPME -a "$(cat "$scratch/out/KEEPME")" = mine
-	finish
-	exit
-fi
+}
 
-# The modes that read one package or text, not the release's directory.
-case $mode in
-dos-names | screen) ;;
-*)
-	version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
-	[ -n "$version" ] || {
-		echo "FAIL: no daytest_VERSION-1_amd64.deb in $dist"
-		exit 1
-	}
-	;;
-esac
-
+# reproducible OTHER_DIR: another build's directory holds the same files as
+# DIST_DIR, file for file and byte for byte, SHA256SUMS among them; never
+# DIST_DIR itself.
 reproducible() {
-	local files
-	files=$(cd "$dist" && ls | tr '\n' ' ')
-	expect "the fifteen files and SHA256SUMS, not '$files'" test "$files" = \
-		"DAYTEST.IMG SHA256SUMS daytest-$version-1.aarch64.rpm daytest-$version-1.armv7hl.rpm daytest-$version-1.x86_64.rpm daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86.zip daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
-	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
-	# A user who downloaded one file checks it as the README says.
-	mkdir -p "$scratch/one"
-	cp "$dist/SHA256SUMS" "$dist/daytest.zip" "$scratch/one/"
-	expect "sha256sum -c --ignore-missing with one file" \
-		sh -c "cd '$scratch/one' && sha256sum --quiet -c --ignore-missing SHA256SUMS"
-	local name
-	if cmp -s "$dist/SHA256SUMS" "$1/SHA256SUMS"; then
-		pass
-	else
-		# Which files, and where in them: diffoscope takes them apart.
-		for name in $(diff "$dist/SHA256SUMS" "$1/SHA256SUMS" | awk '/^[<>]/ { print $3 }' | sort -u); do
+	local other=$1 ours theirs name
+	expect "$other is $dist: a build compared with itself" test ! "$dist" -ef "$other"
+	ours=$(ls -A "$dist")
+	theirs=$(ls -A "$other")
+	expect "no file in $dist" test -n "$ours"
+	expect "a second build elsewhere gave other files: $(diff <(echo "$ours") <(echo "$theirs") | grep '^[<>]' | tr '\n' ' ')" \
+		test "$ours" = "$theirs"
+	for name in $(comm -12 <(echo "$ours") <(echo "$theirs")); do
+		if cmp -s "$dist/$name" "$other/$name"; then
+			pass
+		else
+			# Where in them: diffoscope takes them apart.
 			fail "a second build elsewhere gave other bytes for $name:"
-			diffoscope --text - "$dist/$name" "$1/$name" 2>&1 | head -n 60
-		done
-	fi
+			diffoscope --text - "$dist/$name" "$other/$name" 2>&1 | head -n 60
+		fi
+	done
 }
 
 # package_files PACKAGE: the files in a package, not its directories, one a
@@ -137,9 +134,18 @@ package_files() {
 	esac | sort
 }
 
-# Every package's files, no more and no fewer.
+# The release's files and every package's, no more and no fewer.
 files() {
-	local arch machine top want package
+	local arch machine top want package names
+	names=$(cd "$dist" && ls | tr '\n' ' ')
+	expect "the fifteen files and SHA256SUMS, not '$names'" test "$names" = \
+		"DAYTEST.IMG SHA256SUMS daytest-$version-1.aarch64.rpm daytest-$version-1.armv7hl.rpm daytest-$version-1.x86_64.rpm daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86.zip daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
+	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
+	# A user who downloaded one file checks it as the README says.
+	mkdir -p "$scratch/one"
+	cp "$dist/SHA256SUMS" "$dist/daytest.zip" "$scratch/one/"
+	expect "sha256sum -c --ignore-missing with one file" \
+		sh -c "cd '$scratch/one' && sha256sum --quiet -c --ignore-missing SHA256SUMS"
 	for arch in amd64 arm64 armhf; do
 		want="usr/bin/dayofmonth usr/bin/dayofweek usr/share/doc/daytest/README.md.gz
 usr/share/doc/daytest/changelog.Debian.gz usr/share/doc/daytest/changelog.gz
@@ -247,25 +253,35 @@ source_tree() {
 	expect "the unpacked sources' dayofmonth on today: status $?" test $? = 1
 }
 
-# dos_text FILE: CRLF on every line, plain ASCII, at most 80 columns.
+# dos_text FILE...: CR LF at the end of every line, the last one too, and no
+# CR or LF anywhere else; plain ASCII; at most 80 columns.
 dos_text() {
-	local name=$1
-	expect "$name: a line without CR" test "$(grep -c $'[^\r]$\|^$' "$1")" = 0
-	expect "$name: a byte outside printable ASCII" test "$(LC_ALL=C grep -c $'[^\t\r -~]' "$1")" = 0
-	expect "$name: a line over 80 columns" test "$(tr -d '\r' <"$1" | awk 'length > 80' | wc -l)" = 0
+	local file rest
+	for file; do
+		# What is left with every CR LF taken out, and a dot after it, which
+		# keeps a last bare LF from being dropped.
+		if ! rest=$(LC_ALL=C sed -z 's/\r\n//g' "$file" && echo .); then
+			fail "$file: sed could not read it"
+		elif [[ $rest == *[$'\r\n']* ]]; then
+			fail "$file: a line that does not end with CR LF, or a CR that ends no line"
+		elif [ "$(tail -c 2 "$file" | od -An -tx1)" != ' 0d 0a' ]; then
+			fail "$file: the last line does not end with CR LF"
+		else
+			pass
+		fi
+		expect "$file: a byte outside printable ASCII" test "$(LC_ALL=C grep -c $'[^\t\r -~]' "$file")" = 0
+		expect "$file: a line over 80 columns" test "$(tr -d '\r' <"$file" | awk 'length > 80' | wc -l)" = 0
+	done
 }
 
 texts() {
-	local file
 	mkdir -p "$scratch/windows" "$scratch/freedos" "$scratch/floppy"
 	unzip -q "$dist/daytest-$version-windows-x86_64.zip" -d "$scratch/windows"
 	unzip -q "$dist/daytest-$version-windows-x86.zip" -d "$scratch/windows"
 	unzip -q "$dist/daytest.zip" -d "$scratch/freedos"
 	mcopy -i "$dist/DAYTEST.IMG" '::*.TXT' '::*.BAT' "$scratch/floppy/"
-	for file in "$scratch"/windows/*/*.TXT "$scratch"/freedos/APPINFO/* "$scratch"/freedos/DOC/DAYTEST/* \
-		"$scratch"/floppy/*; do
-		dos_text "$file"
-	done
+	dos_text "$scratch"/windows/*/*.TXT "$scratch"/freedos/APPINFO/* "$scratch"/freedos/DOC/DAYTEST/* \
+		"$scratch"/floppy/*
 }
 
 deb_install() {
@@ -320,23 +336,21 @@ deb_remove() {
 # The static programs on faked dates through qemu-user, with libfaketime in
 # qemu (LAUNCHER, QEMU), and against date(1) on the real clock.
 tarball() {
-	local top=daytest-$version-linux-${1:-x86_64} group status=0
+	local top=daytest-$version-linux-${1:-x86_64} group
 	tar -xzf "$dist/$top.tar.gz" -C "$scratch"
 	expect "README.md and LICENSE in $top/share/doc/daytest" \
 		test -f "$scratch/$top/share/doc/daytest/README.md" -a -f "$scratch/$top/share/doc/daytest/LICENSE"
 	finish >/dev/null || return
 	for group in dates zones clock; do
-		bash "$e2e/posix.sh" "$group" "$scratch/$top/bin" || status=1
+		expect "posix.sh $group on $top" bash "$e2e/posix.sh" "$group" "$scratch/$top/bin"
 	done
-	exit "$status"
 }
 
 # windows DIST_DIR [x86_64|x86]: the zip's programs in cmd.exe (WINE).
 windows() {
 	local top=daytest-$version-windows-${1:-x86_64}
 	unzip -q "$dist/$top.zip" -d "$scratch/zip"
-	bash "$e2e/windows.sh" cases "$scratch/zip/$top" "$here/../.."
-	exit
+	expect "windows.sh cases on $top" bash "$e2e/windows.sh" cases "$scratch/zip/$top" "$here/../.."
 }
 
 # The LSM's fields, the 8.3 names, Deflate, then C:\BIN's programs.
@@ -445,7 +459,7 @@ readme_blocks() {
 install_lines() {
 	local top=$scratch/root
 	mkdir -p "$top"
-	unshare --mount --propagation private sh -c '
+	expect "the README's lines in a throwaway root" unshare --mount --propagation private sh -c '
 		mount -t tmpfs daytest-root "$1" && mkdir "$1/upper" "$1/work" "$1/root" &&
 		mount -t overlay daytest-root -o "lowerdir=/,upperdir=$1/upper,workdir=$1/work" "$1/root" &&
 		mount --rbind /dev "$1/root/dev" && mount -t tmpfs daytest-shm "$1/root/dev/shm" &&
@@ -534,23 +548,24 @@ in_root() {
 	done
 }
 
+# Every mode ends with the closing count.
 case $mode in
-reproducible | files | texts | tarball | windows | freedos | floppy) "$mode" "${@:3}" ;;
-install-lines)
-	install_lines "$3"
-	exit
-	;;
-in-root) in_root "$3" ;;
+elsewhere) elsewhere "$2" "$3" ;;
+refuses) refuses "$2" ;;
+reproducible) reproducible "$3" ;;
+files | texts | freedos) with_release "$mode" ;;
+tarball | windows) with_release "$mode" "${3:-}" ;;
+source) with_release source_tree ;;
+floppy) floppy ;;
 dos-names) dos_names "${@:2}" ;;
 screen) screen "$2" ;;
-source) source_tree ;;
-deb-install) deb_install "$3" "${4:-}" ;;
+text) dos_text "${@:2}" ;;
+deb-install) with_release deb_install "$3" "${4:-}" ;;
 deb-remove) deb_remove "$3" ;;
-rpm-install) rpm_install "$3" "$4" ;;
+rpm-install) with_release rpm_install "$3" "$4" ;;
 rpm-remove) rpm_remove "$3" ;;
-*)
-	echo "FAIL: unknown mode $mode"
-	exit 2
-	;;
+install-lines) install_lines "$3" ;;
+in-root) with_release in_root "$3" ;;
+*) fail "unknown mode $mode" ;;
 esac
 finish

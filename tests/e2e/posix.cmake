@@ -131,11 +131,28 @@ if(DAYTEST_SANITIZE)
   list(APPEND e2e_environment "PRELOAD_FIRST=${asan_runtime}" ${DAYTEST_SANITIZER_OPTIONS})
 endif()
 
-add_test(NAME e2e.posix.install
-         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
-                 bin/dayofmonth bin/dayofweek share/man/man1/dayofmonth.1.gz
-                 share/man/man1/dayofweek.1.gz)
+set(install_check bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}")
+set(installed bin/dayofmonth bin/dayofweek share/man/man1/dayofmonth.1.gz share/man/man1/dayofweek.1.gz)
+add_test(NAME e2e.posix.install COMMAND ${install_check} "${CMAKE_BINARY_DIR}" ${installed})
 set_tests_properties(e2e.posix.install PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+# The install check, shown to fail on an install of those files and one
+# more, and on one that lacks a file it was to install.
+set(stray "${CMAKE_CURRENT_BINARY_DIR}/install_stray")
+add_test(NAME e2e.posix.install.stray_project
+         COMMAND "${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/install_stray" -B "${stray}"
+                 -G "${CMAKE_GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}" "-DFILES=${installed}")
+set_tests_properties(e2e.posix.install.stray_project PROPERTIES FIXTURES_SETUP install_stray)
+foreach(guard "a_file_more||installed and not expected: 'share/doc/daytest/stray.txt '"
+              "a_file_fewer|share/doc/daytest/stray.txt share/doc/daytest/README.md|expected and not installed: 'share/doc/daytest/README.md '")
+  string(REPLACE "|" ";" guard "${guard}")
+  list(GET guard 0 name)
+  list(GET guard 1 also)
+  list(GET guard 2 message)
+  separate_arguments(also)
+  add_test(NAME e2e.posix.install.fails_on_${name} COMMAND ${install_check} "${stray}" ${installed} ${also})
+  set_tests_properties(e2e.posix.install.fails_on_${name} PROPERTIES FIXTURES_REQUIRED install_stray
+                                                                   PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
+endforeach()
 
 foreach(group ${groups})
   add_test(NAME e2e.posix.${group} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/posix.sh" ${group}
@@ -143,6 +160,31 @@ foreach(group ${groups})
   set_tests_properties(
     e2e.posix.${group}
     PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION "FAIL:")
+endforeach()
+
+# The check that a program wrote nothing, shown to fail on every row of the
+# dates: the programs built again, each with one byte written to standard
+# output, or to standard error, and otherwise the same.
+foreach(stream "stdout|1|wrote 1 bytes to stdout, 0 to stderr" "stderr|2|wrote 0 bytes to stdout, 1 to stderr")
+  string(REPLACE "|" ";" stream "${stream}")
+  list(GET stream 0 name)
+  list(GET stream 1 descriptor)
+  list(GET stream 2 message)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/writes_to_${name}")
+  foreach(program dayofmonth dayofweek)
+    set(fixture writes_to_${name}_${program})
+    add_executable(${fixture} "${PROJECT_SOURCE_DIR}/${program}/${program}.cpp" fixtures/writes_a_byte.cpp)
+    target_link_libraries(${fixture} PRIVATE daytest_core daytest_platform daytest_options)
+    target_compile_definitions(${fixture} PRIVATE WRITES_TO=${descriptor})
+    set_target_properties(${fixture} PROPERTIES OUTPUT_NAME ${program} RUNTIME_OUTPUT_DIRECTORY "${dir}")
+  endforeach()
+  add_test(NAME e2e.posix.dates.fails_on_writes_to_${name}
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/posix.sh" dates "${dir}")
+  # Every row fails, and on the byte alone: the status is the program's.
+  set_tests_properties(
+    e2e.posix.dates.fails_on_writes_to_${name}
+    PROPERTIES ENVIRONMENT "${e2e_environment}" PASS_REGULAR_EXPRESSION "FAIL: .*: ${message}"
+               FAIL_REGULAR_EXPRESSION "FAIL: .*: status|[1-9][0-9]* passed,")
 endforeach()
 
 # The README's and the manual pages' sh, crontab and systemd examples, with the
@@ -185,6 +227,6 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
     list(POP_BACK rest message)
     add_test(NAME e2e.docs.rule.fails_on_${name} COMMAND ${rule} ${rest})
     set_tests_properties(e2e.docs.rule.fails_on_${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
-                                                                   PASS_REGULAR_EXPRESSION "FAIL: ${message}")
+                                                                   PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
   endforeach()
 endif()
