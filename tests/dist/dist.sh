@@ -31,7 +31,7 @@
 #                                    given; LAUNCHER runs them)
 #   windows DIST_DIR [MACHINE]       the zip's programs in wine's cmd.exe
 #                                    (MACHINE: x86_64 unless given; x86 in
-#                                    the i386 root, WINE of wine32/)
+#                                    the i386 root, WINE of launchers/wine32/)
 #   freedos DIST_DIR                 the FreeDOS package's LSM, and its programs in DOSBox
 #                                    with the package root as C:
 #   floppy DIST_DIR                  the image in DOSBox, its example batch file
@@ -45,12 +45,12 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 e2e=$here/../e2e
-# shellcheck source=../e2e/lib.sh
-. "$e2e/lib.sh"
-# shellcheck source=../e2e/dosbox.sh
-. "$e2e/dosbox.sh"
-# shellcheck source=../e2e/batch.sh
-. "$e2e/batch.sh"
+# shellcheck source=../e2e/lib/lib.sh
+. "$e2e/lib/lib.sh"
+# shellcheck source=../e2e/launchers/dosbox.sh
+. "$e2e/launchers/dosbox.sh"
+# shellcheck source=../e2e/lib/batch.sh
+. "$e2e/lib/batch.sh"
 
 mode=$1
 dist=${2:-}

@@ -16,10 +16,10 @@
 # where the test's crontab is the only one.
 set -u
 here=$(dirname "$0")
-# shellcheck source=lib.sh
-. "$here/lib.sh"
-# shellcheck source=examples.sh
-. "$here/examples.sh"
+# shellcheck source=lib/lib.sh
+. "$here/lib/lib.sh"
+# shellcheck source=lib/examples.sh
+. "$here/lib/examples.sh"
 
 mode=$1
 bin=$(cd "$2" && pwd) || exit 2

@@ -18,6 +18,6 @@ foreach(name DAYOFMON DAYOFWEE)
                    "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name}.COM")
 endforeach()
 
-add_test(NAME e2e.dos.install COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}"
+add_test(NAME e2e.dos.install COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/install.sh" "${CMAKE_COMMAND}"
                                       "${CMAKE_BINARY_DIR}" dos/DAYOFMON.COM dos/DAYOFWEE.COM)
 set_tests_properties(e2e.dos.install PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")

@@ -9,14 +9,14 @@
 #   FAKETIME_MT_LIBRARY  libfaketimeMT.so.1
 set -u
 here=$(dirname "$0")
-# shellcheck source=lib.sh
-. "$here/lib.sh"
-# shellcheck source=examples.sh
-. "$here/examples.sh"
-# shellcheck source=batch.sh
-. "$here/batch.sh"
-# shellcheck source=dosbox.sh
-. "$here/dosbox.sh"
+# shellcheck source=lib/lib.sh
+. "$here/lib/lib.sh"
+# shellcheck source=lib/examples.sh
+. "$here/lib/examples.sh"
+# shellcheck source=lib/batch.sh
+. "$here/lib/batch.sh"
+# shellcheck source=launchers/dosbox.sh
+. "$here/launchers/dosbox.sh"
 
 mode=$1
 bin=$2

@@ -1,6 +1,6 @@
 # The POSIX programs on faked dates (libfaketime), their linkage, their
 # install and the documentation's sh and crontab examples.
-add_executable(exec_empty_argv exec_empty_argv.cpp)
+add_executable(exec_empty_argv fixtures/exec_empty_argv.cpp)
 target_link_libraries(exec_empty_argv PRIVATE daytest_options)
 
 # Each kind of build has its launcher (launchers/), which runs one program on
@@ -50,7 +50,7 @@ else()
     # A 32-bit target's libfaketime (armhf) fakes only the 32-bit clock
     # call, and the programs make the 64-bit one: a bridge goes ahead of it.
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-      add_library(time64_bridge MODULE time64_bridge.cpp)
+      add_library(time64_bridge MODULE fixtures/time64_bridge.cpp)
       target_compile_options(time64_bridge PRIVATE -U_TIME_BITS -U_FILE_OFFSET_BITS)
       target_link_libraries(time64_bridge PRIVATE daytest_options)
       list(APPEND e2e_environment "TIME64_BRIDGE=$<TARGET_FILE:time64_bridge>")
@@ -71,7 +71,7 @@ endif()
 
 # A sanitized build links the sanitizer runtimes, which is the point of it.
 if(NOT DAYTEST_SANITIZE)
-  set(linkage_check bash "${CMAKE_CURRENT_SOURCE_DIR}/linkage.sh")
+  set(linkage_check bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/linkage.sh")
   foreach(program dayofmonth dayofweek)
     add_test(NAME e2e.posix.linkage.${program} COMMAND ${linkage_check} "$<TARGET_FILE:${program}>"
                                                        ${linkage} ${page} ${largest})
@@ -80,7 +80,7 @@ if(NOT DAYTEST_SANITIZE)
   # file that readelf cannot read, segments aligned for smaller pages than
   # asked, a program too large.
   add_test(NAME e2e.posix.linkage.fails_without_elf
-           COMMAND ${linkage_check} "${CMAKE_CURRENT_SOURCE_DIR}/linkage.sh" ${linkage} ${page})
+           COMMAND ${linkage_check} "${CMAKE_CURRENT_SOURCE_DIR}/checks/linkage.sh" ${linkage} ${page})
   add_test(NAME e2e.posix.linkage.fails_on_smaller_pages
            COMMAND ${linkage_check} "$<TARGET_FILE:dayofmonth>" ${linkage} 16777216)
   add_test(NAME e2e.posix.linkage.fails_when_larger
@@ -131,7 +131,7 @@ if(DAYTEST_SANITIZE)
   list(APPEND e2e_environment "PRELOAD_FIRST=${asan_runtime}" ${DAYTEST_SANITIZER_OPTIONS})
 endif()
 
-set(install_check bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}")
+set(install_check bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/install.sh" "${CMAKE_COMMAND}")
 set(installed bin/dayofmonth bin/dayofweek share/man/man1/dayofmonth.1.gz share/man/man1/dayofweek.1.gz)
 add_test(NAME e2e.posix.install COMMAND ${install_check} "${CMAKE_BINARY_DIR}" ${installed})
 set_tests_properties(e2e.posix.install PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")

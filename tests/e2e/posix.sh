@@ -11,8 +11,8 @@
 #   LAUNCHER      runs one program on one date (launchers/common.sh): the
 #                 one for this kind of build, with its own settings
 set -u
-# shellcheck source=lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=lib/lib.sh
+. "$(dirname "$0")/lib/lib.sh"
 
 group=$1
 bin=$(cd "$2" && pwd) || exit 2

@@ -1,6 +1,7 @@
 # The Windows programs in wine's cmd.exe, under a faked clock: the x86-64
 # ones in the host's wine64, the 32-bit ones in an i386 root of their own
-# (wine32-root.sh, wine32.sh), which the other tests never see.
+# (launchers/wine32-root.sh, launchers/wine32.sh), which the other tests
+# never see.
 # wine keeps its server's socket under TMPDIR: in the build tree, not /tmp.
 file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/tmp")
 set(wine_environment "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix"
@@ -16,7 +17,7 @@ else()
        "FAKETIME_MT_LIBRARY=${FAKETIME_MT_LIBRARY}")
 endif()
 
-add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/wine-prefix.sh")
+add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/launchers/wine-prefix.sh")
 set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED
                                                    "${wine32_fixture}" ENVIRONMENT "${wine_environment}")
 
@@ -34,7 +35,7 @@ endforeach()
 # One file copied anywhere must run: only system DLLs may be imported.
 foreach(program dayofmonth dayofweek)
   add_test(NAME e2e.windows.imports.${program}
-           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh" "${CMAKE_OBJDUMP}"
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/imports.sh" "${CMAKE_OBJDUMP}"
                    "$<TARGET_FILE:${program}>")
 endforeach()
 
@@ -67,18 +68,18 @@ foreach(guard "needs_libraries|imports LIB" "no_imports|names no imported DLL")
   list(GET guard 0 name)
   list(GET guard 1 message)
   add_test(NAME e2e.windows.imports.fails_on_${name}
-           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh" "${CMAKE_OBJDUMP}"
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/imports.sh" "${CMAKE_OBJDUMP}"
                    "${CMAKE_CURRENT_BINARY_DIR}/${name}.exe")
   set_tests_properties(e2e.windows.imports.fails_on_${name} PROPERTIES PASS_REGULAR_EXPRESSION
                                                                     "FAIL: .*${message}")
 endforeach()
 add_test(NAME e2e.windows.imports.fails_without_pe
-         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/imports.sh" "${CMAKE_OBJDUMP}"
+         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/imports.sh" "${CMAKE_OBJDUMP}"
                  "${fixtures}/no_imports.cpp")
 set_tests_properties(e2e.windows.imports.fails_without_pe PROPERTIES PASS_REGULAR_EXPRESSION
                                                                   "FAIL: .* -p .* failed")
 
 add_test(NAME e2e.windows.install
-         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/install.sh" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
+         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/install.sh" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
                  bin/dayofmonth.exe bin/dayofweek.exe)
 set_tests_properties(e2e.windows.install PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")

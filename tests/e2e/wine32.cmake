@@ -19,12 +19,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(time64_bridge_i386 ALL DEPENDS "${bridge}")
 
-set(wine32 "${PROJECT_SOURCE_DIR}/tests/e2e/wine32")
+set(wine32 "${PROJECT_SOURCE_DIR}/tests/e2e/launchers/wine32")
 set(wine32_environment
     "WINE=${wine32}/wine" "WINESERVER=${wine32}/wineserver" "FAKETIME_MT_LIBRARY="
     "I386_ROOT=${I386_ROOT}" "WINE32_BIND=${CMAKE_BINARY_DIR}" "WINE32_BRIDGE=${bridge}")
 
 set(wine32_fixture i386-root)
-add_test(NAME e2e.windows.root COMMAND bash "${PROJECT_SOURCE_DIR}/tests/e2e/wine32-root.sh"
+add_test(NAME e2e.windows.root COMMAND bash "${PROJECT_SOURCE_DIR}/tests/e2e/launchers/wine32-root.sh"
                                        "${I386_ROOT}")
 set_tests_properties(e2e.windows.root PROPERTIES FIXTURES_SETUP ${wine32_fixture})

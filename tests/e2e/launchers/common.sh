@@ -13,8 +13,8 @@
 #
 # and exits with the program's status. Each launcher is one kind of build;
 # CMake names the one that runs its programs (LAUNCHER). Sourced, not run.
-# shellcheck source=../isolated.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../isolated.sh"
+# shellcheck source=../lib/isolated.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/isolated.sh"
 
 date=$1 zone=$2
 shift 2

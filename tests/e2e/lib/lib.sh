@@ -64,12 +64,12 @@ finish() {
 # shellcheck source=isolated.sh
 . "$(dirname "${BASH_SOURCE[0]}")/isolated.sh"
 
-# The tables of cases beside this file: cases.txt for every platform, and
+# The tables of cases in tables/: cases.txt for every platform, and
 # one per platform for what only it has.
-cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cases_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tables" && pwd)
 
 # read_cases TABLE ROW: calls ROW DATE TIME ZONE STATUS LINE for each row of
-# TABLE (a path, or a name beside this file such as cases.txt), with \t and
+# TABLE (a path, or a name in tables/ such as cases.txt), with \t and
 # \xHH in the command line made the bytes they stand for. DATE and TIME may
 # be 'today now', the real clock (clock.txt). Fails on a table
 # that is missing or has no row, and on a row that is not of the form.
