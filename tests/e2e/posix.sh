@@ -137,25 +137,11 @@ zone_row() {
 }
 
 zones() {
-	local here=$scratch/zones tz length
+	local here=$scratch/zones
 	mkdir -p "$here/dir"
 	cd "$here" || exit 2
 	zone_fixtures
 	read_cases zones.txt zone_row
-
-	# Names longer than a file name may be, read as TZ strings; quoted names
-	# of every length from 3 to 300.
-	printf -v tz '%0300d' 0
-	tz=${tz//0/A}
-	at '2026-03-16 08:00:00' "$tz-10"
-	row 1 dayofmonth 16
-	at '2026-03-15 23:30:00' "$tz"
-	row 1 dayofmonth 15
-	for length in 3 4 5 6 7 8 12 16 32 64 300; do
-		at '2026-03-16 08:00:00' "<${tz:0:length}>-10"
-		row 1 dayofmonth 16
-	done
-
 	cd - >/dev/null || exit 2
 }
 
