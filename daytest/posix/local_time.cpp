@@ -3,22 +3,14 @@
 
 namespace {
 
-int32_t type_offset(const ZoneFile& f, uint32_t type) {
-    return static_cast<int32_t>(read_zone32(f.types + static_cast<size_t>(type) * 6));
-}
-
-bool type_is_daylight(const ZoneFile& f, uint32_t type) {
-    return f.types[static_cast<size_t>(type) * 6 + 4] != 0;
-}
-
 // The offset of TYPE: the file's own, or under posixrules the string's
 // offset of the same kind, standard or daylight saving time.
 int32_t offset_of(const Zone& zone, uint32_t type) {
     if (zone.kind == Zone::Kind::file) {
-        return type_offset(zone.file, type);
+        return zone_type_offset(zone.file, type);
     }
-    return type_is_daylight(zone.file, type) ? zone.posix.daylight_offset
-                                             : zone.posix.standard_offset;
+    return zone_type_is_daylight(zone.file, type) ? zone.posix.daylight_offset
+                                                  : zone.posix.standard_offset;
 }
 
 // Transition I. Under posixrules, one given in local time is moved by the
@@ -35,7 +27,7 @@ int64_t transition(const Zone& zone, uint32_t i) {
         return at;
     }
     const bool in_standard_time = type < f.std_count && f.is_std[type] != 0;
-    if (i > 0 && type_is_daylight(f, f.type_of[i - 1]) && !in_standard_time) {
+    if (i > 0 && zone_type_is_daylight(f, f.type_of[i - 1]) && !in_standard_time) {
         return at + zone.file_daylight_offset - zone.posix.daylight_offset;
     }
     return at + zone.file_standard_offset - zone.posix.standard_offset;
@@ -44,7 +36,7 @@ int64_t transition(const Zone& zone, uint32_t i) {
 // The first type that is not daylight saving time, or the first type.
 uint32_t type_before_transitions(const ZoneFile& f) {
     for (uint32_t type = 0; type < f.type_count; ++type) {
-        if (!type_is_daylight(f, type)) {
+        if (!zone_type_is_daylight(f, type)) {
             return type;
         }
     }

@@ -86,6 +86,14 @@ inline int64_t read_zone_time(const uint8_t* p, uint8_t size) {
 // FILE unspecified, for a file that is not one or is damaged.
 bool read_zone_file(const uint8_t* bytes, size_t size, ZoneFile& file);
 
+// A type's UTC offset, and whether it is daylight saving time.
+inline int32_t zone_type_offset(const ZoneFile& f, uint32_t type) {
+    return static_cast<int32_t>(read_zone32(f.types + static_cast<size_t>(type) * 6));
+}
+inline bool zone_type_is_daylight(const ZoneFile& f, uint32_t type) {
+    return f.types[static_cast<size_t>(type) * 6 + 4] != 0;
+}
+
 // What the local time is made of at an instant: the UTC offset, and the
 // leap seconds counted so far by a zone whose clock counts them (right/...),
 // which come off the instant first.

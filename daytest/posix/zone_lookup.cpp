@@ -65,21 +65,18 @@ const char* path_under(const char* directory, const char* name) {
 // The offsets that the file's last transitions of each kind switch to.
 void read_file_offsets(Zone& zone) {
     const ZoneFile& f = zone.file;
-    const auto offset = [&f](uint32_t type) {
-        return static_cast<int32_t>(read_zone32(f.types + static_cast<size_t>(type) * 6));
-    };
     bool standard_found = false;
     bool daylight_found = false;
-    zone.file_standard_offset = f.time_count == 0 ? offset(0) : 0;
+    zone.file_standard_offset = f.time_count == 0 ? zone_type_offset(f, 0) : 0;
     for (uint32_t i = f.time_count; i > 0 && !(standard_found && daylight_found); --i) {
         const uint32_t type = f.type_of[i - 1];
-        const bool is_daylight = f.types[static_cast<size_t>(type) * 6 + 4] != 0;
+        const bool is_daylight = zone_type_is_daylight(f, type);
         if (!is_daylight && !standard_found) {
             standard_found = true;
-            zone.file_standard_offset = offset(type);
+            zone.file_standard_offset = zone_type_offset(f, type);
         } else if (is_daylight && !daylight_found) {
             daylight_found = true;
-            zone.file_daylight_offset = offset(type);
+            zone.file_daylight_offset = zone_type_offset(f, type);
         }
     }
     if (!daylight_found) {

@@ -64,29 +64,38 @@ void compare_around(const Zone& zone, int64_t instant, Differences& d) {
     }
 }
 
-// From FROM to TO in steps, and around every change of glibc's offset that
-// the steps pass over, found by halving the step; around every one of
-// EXTRA too (a file's transitions and leap seconds, which may come closer
-// together than a step).
-Differences compare_range(const Zone& zone, int64_t from, int64_t to,
-                          const std::vector<int64_t>& extra = {}) {
-    Differences d;
+// The instants at which an offset changes, from FROM to TO, found by
+// stepping and halving the step.
+template <typename Offset> std::vector<int64_t> changes(Offset offset, int64_t from, int64_t to) {
+    std::vector<int64_t> found;
     int64_t previous = from;
-    int64_t previous_offset = glibc_reading(from).offset;
-    for (int64_t at = from; at < to; at += STEP) {
-        compare(zone, at, d);
-        const int64_t offset = glibc_reading(at).offset;
-        if (offset != previous_offset) {
+    for (int64_t at = from + STEP; at < to; at += STEP) {
+        if (offset(at) != offset(previous)) {
             int64_t low = previous;
             int64_t high = at;
             while (high - low > 1) {
                 const int64_t middle = low + (high - low) / 2;
-                (glibc_reading(middle).offset == previous_offset ? low : high) = middle;
+                (offset(middle) == offset(low) ? low : high) = middle;
             }
-            compare_around(zone, high, d);
+            found.push_back(high);
         }
         previous = at;
-        previous_offset = offset;
+    }
+    return found;
+}
+
+// From FROM to TO in steps, and around every change of glibc's offset that
+// the steps pass over; around every one of EXTRA too (a file's transitions
+// and leap seconds, which may come closer together than a step).
+Differences compare_range(const Zone& zone, int64_t from, int64_t to,
+                          const std::vector<int64_t>& extra = {}) {
+    Differences d;
+    for (int64_t at = from; at < to; at += STEP) {
+        compare(zone, at, d);
+    }
+    const auto offset = [](int64_t at) { return glibc_reading(at).offset; };
+    for (const int64_t at : changes(offset, from, to)) {
+        compare_around(zone, at, d);
     }
     for (const int64_t at : extra) {
         if (at >= from && at < to) {
@@ -263,26 +272,6 @@ TEST_F(ZoneReader, TzStringsAgreeWithGlibcOrAreUtc) {
         EXPECT_EQ(d.differing, 0) << c.tz << ": " << d.differing << " of " << d.compared
                                   << " differ, first " << d.first;
     }
-}
-
-// The instants at which an offset changes, from FROM to TO, found by
-// stepping and halving the step.
-template <typename Offset> std::vector<int64_t> changes(Offset offset, int64_t from, int64_t to) {
-    std::vector<int64_t> found;
-    int64_t previous = from;
-    for (int64_t at = from + STEP; at < to; at += STEP) {
-        if (offset(at) != offset(previous)) {
-            int64_t low = previous;
-            int64_t high = at;
-            while (high - low > 1) {
-                const int64_t middle = low + (high - low) / 2;
-                (offset(middle) == offset(low) ? low : high) = middle;
-            }
-            found.push_back(high);
-        }
-        previous = at;
-    }
-    return found;
 }
 
 // A daylight name without rules takes the switches of the posixrules file
