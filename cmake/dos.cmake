@@ -1,9 +1,8 @@
 # MS-DOS .COM programs from the host's GCC: real-mode code for a 386 or later
 # (-m16 emits 32-bit instructions with size prefixes), freestanding, no C or
 # C++ runtime, linked by daytest/dos/com.ld.
+include("${CMAKE_CURRENT_LIST_DIR}/target.cmake")
 set(CMAKE_SYSTEM_NAME Generic)
-set(CMAKE_SYSTEM_PROCESSOR i386)
-set(DAYTEST_PLATFORM dos)
 
 find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

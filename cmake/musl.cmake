@@ -2,25 +2,20 @@
 # musl-dev for ARM): g++ against musl's headers alone, linked through musl's
 # start files and C library. The programs need nothing of the C++ runtime,
 # so neither libstdc++ nor libgcc_s takes part; libgcc.a only for what GCC's
-# own code may call. By itself this is the x86-64 build with the host's g++;
-# musl-arm64.cmake and musl-armhf.cmake name a target's Debian architecture
-# first.
+# own code may call. The target's row names the cross compiler (the host's
+# own, x86_64-linux-gnu-g++, for x86-64).
+include("${CMAKE_CURRENT_LIST_DIR}/target.cmake")
 set(CMAKE_SYSTEM_NAME Linux)
-if(NOT DEFINED DAYTEST_DEB_ARCH)
-  set(CMAKE_SYSTEM_PROCESSOR x86_64)
-  set(DAYTEST_MUSL_TRIPLE x86_64-linux-musl)
-  find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
-else()
-  include("${CMAKE_CURRENT_LIST_DIR}/linux-target.cmake")
-  daytest_linux_target(${DAYTEST_DEB_ARCH})
-  set(CMAKE_SYSTEM_PROCESSOR ${DAYTEST_PROCESSOR})
-  find_program(CMAKE_CXX_COMPILER NAMES ${DAYTEST_CROSS_TRIPLE}-g++ REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${DAYTEST_TARGET_TRIPLE}-g++ REQUIRED)
+if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR)
   # A static program needs no loader: qemu runs it as it stands.
-  find_program(DAYTEST_QEMU_PROGRAM ${DAYTEST_QEMU} REQUIRED)
+  find_program(DAYTEST_QEMU_PROGRAM qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${DAYTEST_QEMU_PROGRAM}")
 endif()
 
-set(triple ${DAYTEST_MUSL_TRIPLE})
+# musl's multiarch directories are named by the GNU triple with musl for
+# gnu: aarch64-linux-musl, arm-linux-musleabihf.
+string(REPLACE "-gnu" "-musl" triple ${DAYTEST_TARGET_TRIPLE})
 find_path(DAYTEST_MUSL_INCLUDE NAMES time.h PATHS /usr/include/${triple} NO_DEFAULT_PATH REQUIRED)
 find_path(DAYTEST_MUSL_LIB NAMES crt1.o libc.a PATHS /usr/lib/${triple} NO_DEFAULT_PATH REQUIRED)
 execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=include

@@ -1,13 +1,8 @@
-# Windows console programs, cross-built with mingw-w64: for x86-64 by
-# itself, for 32-bit x86 from windows-x86.cmake, which names the processor
-# first.
+# Windows console programs, cross-built with mingw-w64 (Debian's
+# g++-mingw-w64-x86-64 or g++-mingw-w64-i686, as the target's triple says).
+include("${CMAKE_CURRENT_LIST_DIR}/target.cmake")
 set(CMAKE_SYSTEM_NAME Windows)
-if(NOT DEFINED DAYTEST_WINDOWS_PROCESSOR)
-  set(DAYTEST_WINDOWS_PROCESSOR x86_64)
-endif()
-set(CMAKE_SYSTEM_PROCESSOR ${DAYTEST_WINDOWS_PROCESSOR})
-
-set(triple ${DAYTEST_WINDOWS_PROCESSOR}-w64-mingw32)
+set(triple ${DAYTEST_TARGET_TRIPLE})
 find_program(CMAKE_CXX_COMPILER NAMES ${triple}-g++-posix ${triple}-g++ REQUIRED)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})

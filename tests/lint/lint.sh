@@ -8,8 +8,9 @@
 #   lint.sh cppcheck SOURCE_DIR           cppcheck on the programs' code
 #   lint.sh mandoc SOURCE_DIR             mandoc -Tlint on the manual pages
 #   lint.sh shellcheck SOURCE_DIR         shellcheck on every shell script
-#   lint.sh presets SOURCE_DIR            scripts/presets.sh names every
-#                                         workflow preset, once
+#   lint.sh presets SOURCE_DIR [TABLE]    CMakePresets.json is what
+#                                         cmake/presets.cmake writes from
+#                                         targets.txt (or TABLE)
 set -u
 mode=$1
 source_dir=$2
@@ -84,12 +85,16 @@ shellcheck)
 	shellcheck -x -P SCRIPTDIR -S warning $scripts || exit 1
 	;;
 presets)
-	listed=$(cmake --workflow --list-presets | sed -n 's/^ *"\(.*\)".*/\1/p' | sort | tr '\n' ' ')
-	# shellcheck source=../../scripts/presets.sh
-	. scripts/presets.sh
-	named=$(printf '%s\n' "${platforms[@]}" "${gates[@]}" | sort | tr '\n' ' ')
-	[ -n "$listed" ] && [ "$listed" = "$named" ] || {
-		echo "FAIL: workflow presets '$listed', scripts/presets.sh names '$named'"
+	table=${1:-$source_dir/targets.txt}
+	written=$(mktemp) || exit 2
+	trap 'rm -f "$written"' EXIT
+	cmake "-DOUTPUT=$written" "-DDAYTEST_TARGETS_FILE=$table" -P cmake/presets.cmake || {
+		echo "FAIL: cmake/presets.cmake could not write the presets from $table"
+		exit 1
+	}
+	[ -s "$written" ] && cmp -s "$written" CMakePresets.json || {
+		echo "FAIL: CMakePresets.json is not what $table gives: run cmake -P cmake/presets.cmake"
+		diff "$written" CMakePresets.json | head -n 20
 		exit 1
 	}
 	;;
