@@ -1,56 +1,40 @@
 #!/bin/bash
-# The release packages proven as their users use them: each unpacked or
-# installed the way its platform installs software, then run on faked dates
-# (or, for the static programs, against date(1)) by the end-to-end scripts.
+# The release as a whole: how scripts/dist makes it and what it holds. Each
+# package's own checks are its kind's (packaging/KIND/check.sh).
 #
 # usage: dist.sh MODE DIST_DIR [ARGS]
 #   elsewhere SOURCE_DIR OTHER_DIR   scripts/dist from a clone of SOURCE_DIR
 #                                    in OTHER_DIR, on a tmpfs of its own
 #                                    (whose directories list their files in
-#                                    another order), under umask 077, into
-#                                    OTHER_DIR/dist
+#                                    another order), under umask 077, as
+#                                    another user on a host of another name,
+#                                    into OTHER_DIR/dist
 #   refuses SOURCE_DIR               scripts/dist refuses a directory that
 #                                    holds another file, and leaves it be
 #   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte, in two
 #                                    directories
-#   files DIST_DIR                   the release and each package hold
-#                                    exactly their files; SHA256SUMS holds
-#   source DIST_DIR                  the source tarball builds and tests
-#                                    without git
+#   release DIST_DIR                 the release holds the packages that
+#                                    targets.txt names and SHA256SUMS, which
+#                                    holds; each Linux package's README
 #   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
+#   publish DIST_DIR                 packaging/publish.sh moves the release
+#                                    into the directories a user may give,
+#                                    and refuses the others, unchanged
+#   full-disk DIST_DIR               on a file system too small for it, the
+#                                    move fails and leaves an earlier
+#                                    release as it was
 #   dos-names PACKAGE...             every name in the packages an 8.3 name
 #   screen FILE                      the text fits one 80x25 DOS screen
 #   text FILE...                     the texts are DOS texts, as texts checks them
-#   deb-install DIST_DIR ROOT [ARCH] dpkg -i into a throwaway dpkg root; man -w
-#                                    (ARCH: amd64 unless given)
-#   deb-remove DIST_DIR ROOT         dpkg --purge there leaves no file behind
-#   rpm-install DIST_DIR ROOT ARCH   rpm -i into a throwaway rpm database
-#   rpm-remove DIST_DIR ROOT         rpm -e there leaves no file behind
-#   tarball DIST_DIR [MACHINE]       the static programs on faked dates and
-#                                    against date(1) (MACHINE: x86_64 unless
-#                                    given; LAUNCHER runs them)
-#   windows DIST_DIR [MACHINE]       the zip's programs in wine's cmd.exe
-#                                    (MACHINE: x86_64 unless given; x86 in
-#                                    the i386 root, WINE of launchers/wine32/)
-#   freedos DIST_DIR                 the FreeDOS package's LSM, and its programs in DOSBox
-#                                    with the package root as C:
-#   floppy DIST_DIR                  the image in DOSBox, its example batch file
-#                                    from A: and from C:
 #   install-lines DIST_DIR README    README's install and remove lines of the
 #                                    .deb and the tarball, run as they stand
 #                                    in a throwaway root
-# Environment as for the end-to-end scripts (FAKETIME_LIBRARY,
-# FAKETIME_MT_LIBRARY; WINE, WINESERVER, WINEPREFIX; LAUNCHER and QEMU, which run a
-# package's programs).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-e2e=$here/../e2e
-# shellcheck source=../e2e/lib/lib.sh
-. "$e2e/lib/lib.sh"
-# shellcheck source=../e2e/launchers/dosbox.sh
-. "$e2e/launchers/dosbox.sh"
-# shellcheck source=../e2e/lib/batch.sh
-. "$e2e/lib/batch.sh"
+# shellcheck source=package.sh
+. "$here/package.sh"
+# shellcheck source=../../scripts/targets.sh
+. "$here/../../scripts/targets.sh"
 
 mode=$1
 dist=${2:-}
@@ -75,12 +59,17 @@ elsewhere() {
 	local source=$1 other=$2
 	rm -rf "$other"
 	mkdir -p "$other/tmpfs"
-	unshare --mount --propagation private sh -c '
-		mount -t tmpfs daytest-elsewhere "$1/tmpfs" &&
-		git clone -q "$2" "$1/tmpfs/clone" && umask 077 &&
-		TMPDIR=$1/tmpfs TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
-			bash "$1/tmpfs/clone/scripts/dist" --no-setup "$1/dist"' sh "$other" "$source"
-	expect "scripts/dist in a clone on a tmpfs" test $? = 0
+	# As another user (nobody's uid, which owns the clone and all it makes),
+	# on a host of another name, in a mount and UTS namespace of its own.
+	unshare --mount --uts --propagation private sh -c '
+		mount -t tmpfs daytest-elsewhere "$1/tmpfs" && hostname elsewhere.example &&
+		git clone -q "$2" "$1/tmpfs/clone" && mkdir "$1/tmpfs/home" "$1/tmpfs/out" &&
+		chown -R 65534:65534 "$1/tmpfs" && umask 077 &&
+		setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$1/tmpfs/home" USER=nobody \
+			TMPDIR=$1/tmpfs TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
+			bash "$1/tmpfs/clone/scripts/dist" --no-setup "$1/tmpfs/out" &&
+		cp -a "$1/tmpfs/out" "$1/dist" && chown -R 0:0 "$1/dist"' sh "$other" "$source"
+	expect "scripts/dist as another user on another host, in a clone on a tmpfs" test $? = 0
 	rmdir "$other/tmpfs"
 }
 
@@ -98,6 +87,95 @@ refuses() {
 		grep -q 'uncommitted changes are left out' "$scratch/err"
 	expect "it changed the directory: $(ls "$scratch/out" | tr '\n' ' ')" \
 		test "$(ls -A "$scratch/out")" = KEEPME -a "$(cat "$scratch/out/KEEPME")" = mine
+}
+
+# earlier DIR: an earlier release in DIR, as a user keeps it: 0.9.0's
+# packages under their own names, and the names that every release writes
+# (the DOS packages, SHA256SUMS) with 0.9.0's bytes.
+earlier() {
+	mkdir -p "$1"
+	echo 'an earlier floppy' >"$1/DAYTEST.IMG"
+	echo 'an earlier FreeDOS package' >"$1/daytest.zip"
+	echo 'an earlier Debian package' >"$1/daytest_0.9.0-1_amd64.deb"
+	echo 'an earlier zip' >"$1/daytest-0.9.0-windows-x86.zip"
+	(cd "$1" && sha256sum -- * >SHA256SUMS)
+}
+
+# snapshot DIR: every name in DIR with its type and bytes' sum.
+snapshot() {
+	(cd "$1" && find . -printf '%p %y\n' | sort && find . -type f -exec sha256sum {} + | sort)
+}
+
+# publish_into WHAT DIR EXPECTED: packaging/publish.sh moves the release in
+# DIST_DIR into DIR, which it must (EXPECTED 0) or must refuse (1), leaving
+# DIR as it was; where it moves, the release's files are all there, DIR's
+# other files as they were, SHA256SUMS verifies and no staging is left.
+publish_into() {
+	local what=$1 dir=$2 expected=$3 before sums status file changed=
+	before=$(snapshot "$dir" 2>/dev/null)
+	sums=$(cd "$dir" 2>/dev/null && find . -maxdepth 1 -type f -exec sha256sum {} +)
+	bash "$here/../../packaging/publish.sh" move "$dist" "$dir" 2>"$scratch/err"
+	status=$?
+	if [ "$expected" = 1 ]; then
+		expect "$what: published, status $status" test "$status" != 0
+		expect "$what: not said why: $(cat "$scratch/err")" grep -q 'scripts/dist: ' "$scratch/err"
+		expect "$what: changed" test "$(snapshot "$dir" 2>/dev/null)" = "$before"
+		return
+	fi
+	expect "$what: status $status: $(cat "$scratch/err")" test "$status" = 0
+	expect "$what: SHA256SUMS does not hold" sh -c "cd '$dir' && sha256sum --quiet --strict -c SHA256SUMS"
+	for file in "$dist"/* "$dir"/* "$dir"/.[!.]* "$dir"/..?*; do
+		[ -e "$file" ] || continue
+		file=${file##*/}
+		if [ -e "$dist/$file" ]; then
+			cmp -s "$dist/$file" "$dir/$file" || changed+="$file (not the release's) "
+		elif ! grep -qxF "$(cd "$dir" && sha256sum "./$file")" <<<"$sums"; then
+			changed+="$file (not as it was) "
+		fi
+	done
+	expect "$what: $changed" test -z "$changed"
+}
+
+# publish: into the directories a user may give, and those it must refuse.
+publish() {
+	local dir=$scratch/dirs
+	mkdir -p "$dir/empty" "$dir/with space" "$dir/mine" "$dir/dots"
+	publish_into "an empty directory" "$dir/empty" 0
+	publish_into "a missing directory" "$dir/missing" 0
+	publish_into "a path with a space" "$dir/with space" 0
+	earlier "$dir/earlier"
+	publish_into "a directory with an earlier release" "$dir/earlier" 0
+	publish_into "the same release again" "$dir/earlier" 0
+	ln -s empty "$dir/link"
+	publish_into "a link to a directory" "$dir/link" 0
+	echo mine >"$dir/mine/daytest-mine.zip"
+	publish_into "a directory with a zip of the user's" "$dir/mine" 1
+	echo mine >"$dir/dots/..keep"
+	publish_into "a directory with ..keep" "$dir/dots" 1
+	ln -s nowhere "$dir/dangling"
+	publish_into "a link to nothing" "$dir/dangling" 1
+	expect "the link to nothing was changed" test "$(readlink "$dir/dangling")" = nowhere -a ! -e "$dir/nowhere"
+}
+
+# full_disk: a release moved into a directory on a file system too small for
+# it, which holds an earlier release: it fails, and leaves that release as it
+# was, verifying, with nothing of its own left.
+full_disk() {
+	local top=$scratch/small size
+	size=$(du -sk "$dist" | cut -f1)
+	mkdir -p "$top"
+	export -f earlier snapshot
+	unshare --mount --propagation private bash -c '
+		mount -t tmpfs -o size=$(($3 / 2 + 256))k daytest-full "$1" || exit 2
+		earlier "$1/dist"
+		before=$(snapshot "$1/dist")
+		bash "$5" move "$2" "$1/dist" 2>"$4" && { echo "FAIL: moved into a full file system"; exit 1; }
+		grep -q "No space left on device" "$4" || { echo "FAIL: not for want of space: $(cat "$4")"; exit 1; }
+		[ "$(snapshot "$1/dist")" = "$before" ] || { echo "FAIL: the earlier release changed"; exit 1; }
+		(cd "$1/dist" && sha256sum --quiet --strict -c SHA256SUMS) || { echo "FAIL: the earlier release does not verify"; exit 1; }
+		' sh "$top" "$dist" "$size" "$scratch/err" "$here/../../packaging/publish.sh"
+	expect "a release moved into a full file system" test $? = 0
+	rmdir "$top"
 }
 
 # reproducible OTHER_DIR: another build's directory holds the same files as
@@ -122,73 +200,34 @@ reproducible() {
 	done
 }
 
-# package_files PACKAGE: the files in a package, not its directories, one a
-# line, sorted.
-package_files() {
-	case $1 in
-	*.deb) dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' ;;
-	*.tar.gz) tar -tzvf "$1" | awk '$1 !~ /^d/ { print $6 }' ;;
-	*.zip) unzip -Z1 "$1" | grep -v '/$' ;;
-	*.IMG) mdir -i "$1" -b :: | sed 's|^::/||' ;;
-	*.rpm) rpm -qlvp "$1" | awk '$1 !~ /^d/ { print substr($NF, 2) }' ;;
-	esac | sort
-}
-
-# The release's files and every package's, no more and no fewer.
-files() {
-	local arch machine top want package names
-	names=$(cd "$dist" && ls | tr '\n' ' ')
-	expect "the fifteen files and SHA256SUMS, not '$names'" test "$names" = \
-		"DAYTEST.IMG SHA256SUMS daytest-$version-1.aarch64.rpm daytest-$version-1.armv7hl.rpm daytest-$version-1.x86_64.rpm daytest-$version-linux-aarch64.tar.gz daytest-$version-linux-armv7.tar.gz daytest-$version-linux-x86_64.tar.gz daytest-$version-windows-x86.zip daytest-$version-windows-x86_64.zip daytest-$version.tar.gz daytest.zip daytest_$version-1_amd64.deb daytest_$version-1_arm64.deb daytest_$version-1_armhf.deb "
-	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
-	# A user who downloaded one file checks it as the README says.
+# The release: the files that targets.txt names, each kind's package of
+# each target's architecture and the sources, and SHA256SUMS over them,
+# which a user who downloaded one file checks as the README says; and in
+# every Linux package the users' README, README.md as it is committed,
+# never the developers' guide.
+release() {
+	local want names package
+	want=$( (
+		package_name source -
+		target_rows | while read -r _ _ _ _ _ _ _ _ packages _; do
+			for package in ${packages//,/ }; do
+				package_name "${package%%:*}" "${package#*:}"
+			done
+		done
+		echo SHA256SUMS
+	) | sort | tr '\n' ' ')
+	names=$(cd "$dist" && ls | sort | tr '\n' ' ')
+	expect "the release holds '$names', expected '$want'" test "$names" = "$want"
+	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet --strict -c SHA256SUMS"
 	mkdir -p "$scratch/one"
-	cp "$dist/SHA256SUMS" "$dist/daytest.zip" "$scratch/one/"
+	cp "$dist/SHA256SUMS" "$dist/$(package_name freedos -)" "$scratch/one/"
 	expect "sha256sum -c --ignore-missing with one file" \
 		sh -c "cd '$scratch/one' && sha256sum --quiet -c --ignore-missing SHA256SUMS"
-	for arch in amd64 arm64 armhf; do
-		want="usr/bin/dayofmonth usr/bin/dayofweek usr/share/doc/daytest/README.md.gz
-usr/share/doc/daytest/changelog.Debian.gz usr/share/doc/daytest/changelog.gz
-usr/share/doc/daytest/copyright usr/share/lintian/overrides/daytest
-usr/share/man/man1/dayofmonth.1.gz usr/share/man/man1/dayofweek.1.gz"
-		package_has "daytest_${version}-1_$arch.deb" "$want"
+	for package in "$dist"/*.deb "$dist"/*.rpm "$dist"/*-linux-*.tar.gz; do
+		expect "${package##*/}: its README is not README.md" \
+			cmp -s <(package_readme "$package") <(git -C "$here/../.." show HEAD:README.md)
 	done
-	for machine in x86_64 aarch64 armv7; do
-		top=daytest-$version-linux-$machine
-		want="$top/bin/dayofmonth $top/bin/dayofweek $top/share/doc/daytest/CHANGELOG.md
-$top/share/doc/daytest/LICENSE $top/share/doc/daytest/README.md
-$top/share/man/man1/dayofmonth.1.gz $top/share/man/man1/dayofweek.1.gz"
-		package_has "$top.tar.gz" "$want"
-	done
-	for arch in x86_64 aarch64 armv7hl; do
-		package_has "daytest-$version-1.$arch.rpm" "usr/bin/dayofmonth usr/bin/dayofweek
-usr/share/doc/daytest/CHANGELOG.md usr/share/doc/daytest/README.md
-usr/share/licenses/daytest/LICENSE usr/share/man/man1/dayofmonth.1.gz usr/share/man/man1/dayofweek.1.gz"
-	done
-	for top in daytest-$version-windows-x86_64 daytest-$version-windows-x86; do
-		package_has "$top.zip" "$top/CHANGELOG.TXT $top/LICENSE.TXT $top/README.TXT $top/dayofmonth.exe
-$top/dayofweek.exe"
-	done
-	package_has daytest.zip "APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM $dos_texts_in_doc
-SOURCE/DAYTEST/SOURCES.ZIP"
-	package_has DAYTEST.IMG "DAYOFMON.COM DAYOFWEE.COM $dos_texts"
-	# Each Linux package's README is the users' one, README.md as it is
-	# committed, never the developers' guide.
-	for package in "daytest_${version}-1_"{amd64,arm64,armhf}.deb "daytest-$version-1."{x86_64,aarch64,armv7hl}.rpm \
-		"daytest-$version-linux-"{x86_64,aarch64,armv7}.tar.gz; do
-		expect "$package: its README is not README.md" \
-			cmp -s <(package_readme "$dist/$package") <(git -C "$here/../.." show HEAD:README.md)
-	done
-	# The sources: one top directory, and every file that git has.
-	expect "daytest-$version.tar.gz: not the files of HEAD under one top directory" test \
-		"$(tar -tzf "$dist/daytest-$version.tar.gz" | grep -v '/$' | sort)" = \
-		"$(git -C "$here/../.." ls-tree -r --name-only HEAD | sed "s|^|daytest-$version/|" | sort)"
 }
-
-# The texts of both DOS packages, on the floppy's root and in the FreeDOS
-# package's DOC\DAYTEST.
-dos_texts="CHANGES.TXT DETAILS.TXT EXAMPLE.BAT LICENSE.TXT README.TXT"
-dos_texts_in_doc=$(for file in $dos_texts; do printf 'DOC/DAYTEST/%s ' "$file"; done)
 
 # dos_names PACKAGE...: every name in the packages is one that DOS keeps as it
 # is: at most eight characters, and three after one dot, in upper case.
@@ -230,29 +269,6 @@ package_readme() {
 	esac
 }
 
-# package_has PACKAGE 'FILE...': the package holds exactly those files.
-package_has() {
-	local want got
-	want=$(tr ' \n' '\n\n' <<<"$2" | grep -v '^$' | sort | tr '\n' ' ')
-	got=$(package_files "$dist/$1" | tr '\n' ' ')
-	expect "$1 holds '$got', expected '$want'" test "$got" = "$want"
-}
-
-# The source tarball unpacked, with no git around it: the README's first
-# command (but for its setup) builds the programs and passes their tests,
-# and today is today.
-source_tree() {
-	local tree=$scratch/daytest-$version status
-	tar -xzf "$dist/daytest-$version.tar.gz" -C "$scratch"
-	expect "a .git in the source tarball" test ! -e "$tree/.git"
-	(cd "$tree" && GIT_DIR=/nonexistent cmake --workflow --preset release) >"$scratch/workflow.log" 2>&1
-	status=$?
-	expect "cmake --workflow --preset release in the unpacked sources: status $status, $(grep -E 'FAIL|rror' "$scratch/workflow.log" | head -n 5)" \
-		test "$status" = 0
-	"$tree/build/release/bin/dayofmonth" "$(date +%d)"
-	expect "the unpacked sources' dayofmonth on today: status $?" test $? = 1
-}
-
 # dos_text FILE...: CR LF at the end of every line, the last one too, and no
 # CR or LF anywhere else; plain ASCII; at most 80 columns.
 dos_text() {
@@ -276,159 +292,14 @@ dos_text() {
 
 texts() {
 	mkdir -p "$scratch/windows" "$scratch/freedos" "$scratch/floppy"
-	unzip -q "$dist/daytest-$version-windows-x86_64.zip" -d "$scratch/windows"
-	unzip -q "$dist/daytest-$version-windows-x86.zip" -d "$scratch/windows"
-	unzip -q "$dist/daytest.zip" -d "$scratch/freedos"
-	mcopy -i "$dist/DAYTEST.IMG" '::*.TXT' '::*.BAT' "$scratch/floppy/"
+	local arch
+	for arch in x86_64 x86; do
+		unzip -q "$dist/$(package_name windows $arch)" -d "$scratch/windows"
+	done
+	unzip -q "$dist/$(package_name freedos -)" -d "$scratch/freedos"
+	mcopy -i "$dist/$(package_name floppy -)" '::*.TXT' '::*.BAT' "$scratch/floppy/"
 	dos_text "$scratch"/windows/*/*.TXT "$scratch"/freedos/APPINFO/* "$scratch"/freedos/DOC/DAYTEST/* \
 		"$scratch"/floppy/*
-}
-
-deb_install() {
-	local root=$1 arch=${2:-amd64} deb page
-	deb=$dist/daytest_${version}-1_$arch.deb
-	rm -rf "$root"
-	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
-	: >"$root/var/lib/dpkg/status"
-	# The throwaway root has no libc6 for the package to depend on; the
-	# host's (or, through qemu, the target's multiarch one) is the one the
-	# programs run with.
-	expect "the package's architecture" test "$(dpkg-deb -f "$deb" Architecture)" = "$arch"
-	expect "dpkg -i" dpkg --root="$root" --force-depends --force-architecture --force-not-root \
-		-i "$deb" >/dev/null
-	expect "dayofmonth and dayofweek in /usr/bin" test -x "$root/usr/bin/dayofmonth" -a -x "$root/usr/bin/dayofweek"
-	page=$(MANPATH=$root/usr/share/man man -w dayofmonth 2>&1)
-	expect "man -w dayofmonth: '$page'" test "$page" = "$root/usr/share/man/man1/dayofmonth.1.gz"
-	expect "Depends from shlibdeps" sh -c "dpkg-deb -f '$deb' Depends | grep -q '^libc6 (>= '"
-	expect "a line of the description that does not begin with exactly one space" \
-		test -z "$(dpkg-deb -f "$deb" Description | tail -n +2 | grep -v '^ [^ ]')"
-}
-
-# rpm_install ROOT ARCH: the RPM installed into a throwaway rpm database
-# under ROOT, with nothing for it to depend on, as on any RPM distribution.
-rpm_install() {
-	local root=$1 arch=$2 package
-	package=$dist/daytest-$version-1.$arch.rpm
-	rm -rf "$root"
-	mkdir -p "$root"
-	expect "the package's architecture" test "$(rpm -qp --qf '%{ARCH}' "$package")" = "$arch"
-	expect "the package requires something: $(rpm -qp --requires "$package" | grep -v '^rpmlib(' | tr '\n' ' ')" \
-		test -z "$(rpm -qp --requires "$package" | grep -v '^rpmlib(')"
-	expect "rpm --initdb" rpm --root "$root" --dbpath /var/lib/rpm --initdb
-	expect "rpm -i" rpm --root "$root" --dbpath /var/lib/rpm --nodeps --ignorearch -i "$package"
-	expect "dayofmonth and dayofweek in /usr/bin" test -x "$root/usr/bin/dayofmonth" -a -x "$root/usr/bin/dayofweek"
-}
-
-rpm_remove() {
-	local root=$1 left
-	expect "rpm -e" rpm --root "$root" --dbpath /var/lib/rpm -e daytest
-	left=$(cd "$root" && find . ! -type d ! -path './var/lib/rpm/*' | tr '\n' ' ')
-	expect "files left after removal: $left" test -z "$left"
-}
-
-deb_remove() {
-	local root=$1 left
-	expect "dpkg --purge" dpkg --root="$root" --force-not-root --purge daytest >/dev/null
-	left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*' | tr '\n' ' ')
-	expect "files left after removal: $left" test -z "$left"
-}
-
-# The static programs on faked dates through qemu-user, with libfaketime in
-# qemu (LAUNCHER, QEMU), and against date(1) on the real clock.
-tarball() {
-	local top=daytest-$version-linux-${1:-x86_64} group
-	tar -xzf "$dist/$top.tar.gz" -C "$scratch"
-	expect "README.md and LICENSE in $top/share/doc/daytest" \
-		test -f "$scratch/$top/share/doc/daytest/README.md" -a -f "$scratch/$top/share/doc/daytest/LICENSE"
-	finish >/dev/null || return
-	for group in dates zones clock; do
-		expect "posix.sh $group on $top" bash "$e2e/posix.sh" "$group" "$scratch/$top/bin"
-	done
-}
-
-# windows DIST_DIR [x86_64|x86]: the zip's programs in cmd.exe (WINE).
-windows() {
-	local top=daytest-$version-windows-${1:-x86_64}
-	unzip -q "$dist/$top.zip" -d "$scratch/zip"
-	expect "windows.sh cases on $top" bash "$e2e/windows.sh" cases "$scratch/zip/$top" "$here/../.."
-}
-
-# The LSM's fields, the 8.3 names, Deflate, then C:\BIN's programs.
-freedos() {
-	local root=$scratch/c lsm field methods names
-	unzip -q "$dist/daytest.zip" -d "$root"
-	lsm=$(tr -d '\r' <"$root/APPINFO/DAYTEST.LSM")
-	expect "the LSM opens with Begin3" test "$(head -n 1 <<<"$lsm")" = Begin3
-	expect "the LSM closes with End" test "$(tail -n 1 <<<"$lsm")" = End
-	for field in Title Version Entered-date Description Summary Keywords Author Maintained-by \
-		Platforms Copying-policy; do
-		expect "the LSM has no $field" grep -q "^$field: *[^ ]" <<<"$lsm"
-	done
-	expect "the LSM's version is not $version" grep -qx "Version: *$version" <<<"$lsm"
-	expect "the LSM's platforms" grep -qx 'Platforms: *DOS (386+)' <<<"$lsm"
-	expect "the LSM's licence" grep -qx 'Copying-policy: *ISC License' <<<"$lsm"
-	# FreeDOS lists Description as the one line and Summary as the longer
-	# text, which may go on.
-	expect "the LSM's Description goes on" test "$(sed -n '/^Description:/{n;p}' <<<"$lsm" | cut -c1)" != ' '
-	
-	names=$(unzip -Z1 "$dist/daytest.zip" | tr '\n' ' ')
-	expect "the package's files, in order: $names" test "$names" = \
-		"APPINFO/DAYTEST.LSM BIN/DAYOFMON.COM BIN/DAYOFWEE.COM ${dos_texts_in_doc}SOURCE/DAYTEST/SOURCES.ZIP "
-	methods=$(unzip -v "$dist/daytest.zip" | awk '$2 ~ /^[A-Za-z]/ && NR > 3 && $NF ~ /\// { print $2 }' | sort -u | tr '\n' ' ')
-	expect "compression methods other than Deflate: $methods" test "$methods" = "Defl:X "
-	finish >/dev/null || return
-
-	# The package root is the drive's root, as FreeDOS's installer lays it
-	# out, and C:\BIN is on the PATH.
-	freedos_command() {
-		cp -r "$root/." "$1/"
-		dosbox_at "$1" "$2" "$3" "mount c \"$1\"" 'c:' 'PATH C:\BIN' 'call TEST.BAT'
-	}
-	batch_cases freedos_command 0 cases.txt batch.txt "$here/freedos.txt"
-	# Its example batch file, where the programs are not beside it but on
-	# the PATH (with DOSBox's Z:, which holds COMMAND.COM).
-	freedos_root() { cp -r "$root/." "$1/"; }
-	example_bat "$root/DOC/DAYTEST/EXAMPLE.BAT" freedos freedos_root 'mount c "@C@"' 'c:' 'PATH C:\BIN;Z:\' \
-		'command /c C:\DOC\DAYTEST\EXAMPLE.BAT >C:\OUT.TXT'
-}
-
-# example_bat BAT NAME PREPARE LINE...: the package's example batch file BAT
-# started by DOSBox's autoexec LINEs, in which @C@ stands for a directory
-# that PREPARE fills (it is given it) and that they mount as C:, with its
-# output sent to C:\OUT.TXT, on the 1st and on the 2nd: each of its two
-# messages once, the matching one on the 1st.
-example_bat() {
-	local bat=$1 name=$2 prepare=$3 date drive out echoes want
-	shift 3
-	mapfile -t echoes < <(tr -d '\r' <"$bat" | sed -n 's/^ECHO //p')
-	for date in 2026-03-01 2026-03-02; do
-		drive=$scratch/$name-$date
-		mkdir -p "$drive"
-		"$prepare" "$drive"
-		dosbox_at "$drive" "$date 20:00:00" America/Los_Angeles "${@//@C@/$drive}"
-		out=$(tr -d '\r' <"$drive/OUT.TXT" 2>/dev/null)
-		want=${echoes[0]}
-		[ "$date" != 2026-03-01 ] || want=${echoes[1]}
-		expect "EXAMPLE.BAT $name on $date: '$out', expected '$want'" test "$out" = "$want"
-	done
-}
-
-# The image's files and texts, and its example batch file started from A:,
-# and from C: by the path to it, with and without its extension (in a
-# shell of its own, whose output can be sent to a file).
-floppy() {
-	local listing start image="imgmount a \"$dist/DAYTEST.IMG\" -t floppy"
-	listing=$(mdir -i "$dist/DAYTEST.IMG" :: 2>&1)
-	expect "the image is 1474560 bytes" test "$(stat -c %s "$dist/DAYTEST.IMG")" = 1474560
-	expect "the volume label" grep -q 'Volume in drive : is DAYTEST' <<<"$listing"
-	mcopy -i "$dist/DAYTEST.IMG" ::README.TXT ::EXAMPLE.BAT "$scratch/"
-	screen "$scratch/README.TXT"
-	expect "README.TXT: not a word that the disk is no boot disk" grep -q 'not a boot disk' "$scratch/README.TXT"
-	example_bat "$scratch/EXAMPLE.BAT" from-a true "$image" 'mount c "@C@"' 'a:' 'command /c EXAMPLE.BAT >C:\OUT.TXT'
-	for start in 'A:\EXAMPLE.BAT' 'A:\EXAMPLE'; do
-		example_bat "$scratch/EXAMPLE.BAT" "from-c-as-${start#A:\\}" true "$image" 'mount c "@C@"' 'c:' \
-			"command /c $start >C:\\OUT.TXT"
-	done
 }
 
 # readme_blocks README HEADING: the sh blocks of the README's section that
@@ -553,17 +424,12 @@ case $mode in
 elsewhere) elsewhere "$2" "$3" ;;
 refuses) refuses "$2" ;;
 reproducible) reproducible "$3" ;;
-files | texts | freedos) with_release "$mode" ;;
-tarball | windows) with_release "$mode" "${3:-}" ;;
-source) with_release source_tree ;;
-floppy) floppy ;;
+release | texts) with_release "$mode" ;;
+publish) publish ;;
+full-disk) full_disk ;;
 dos-names) dos_names "${@:2}" ;;
 screen) screen "$2" ;;
 text) dos_text "${@:2}" ;;
-deb-install) with_release deb_install "$3" "${4:-}" ;;
-deb-remove) deb_remove "$3" ;;
-rpm-install) with_release rpm_install "$3" "$4" ;;
-rpm-remove) rpm_remove "$3" ;;
 install-lines) install_lines "$3" ;;
 in-root) with_release in_root "$3" ;;
 *) fail "unknown mode $mode" ;;

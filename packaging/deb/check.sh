@@ -1,0 +1,44 @@
+#!/bin/bash
+# The Debian package as its users meet it.
+#   check.sh files DIST ARCH VERSION        it holds files.txt, and its
+#                                           architecture is ARCH
+#   check.sh install DIST ARCH VERSION ROOT dpkg -i into a throwaway dpkg
+#                                           root; man -w finds its page
+#   check.sh remove DIST ARCH VERSION ROOT  dpkg --purge there leaves no
+#                                           file behind
+# The programs installed under ROOT are run by tests/e2e/posix.sh.
+set -u
+here=$(dirname "$0")
+# shellcheck source=../../tests/dist/package.sh
+. "$here/../../tests/dist/package.sh" "$@"
+deb=$dist/$(package_name deb "$arch")
+
+case $mode in
+files)
+	package_has deb "$arch"
+	expect "the package's architecture" test "$(dpkg-deb -f "$deb" Architecture)" = "$arch"
+	expect "Depends from shlibdeps" sh -c "dpkg-deb -f '$deb' Depends | grep -q '^libc6 (>= '"
+	expect "a line of the description that does not begin with exactly one space" \
+		test -z "$(dpkg-deb -f "$deb" Description | tail -n +2 | grep -v '^ [^ ]')"
+	;;
+install)
+	rm -rf "$root"
+	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+	: >"$root/var/lib/dpkg/status"
+	# The throwaway root has no libc6 for the package to depend on; the
+	# host's (or, through qemu, the target's multiarch one) is the one the
+	# programs run with.
+	expect "dpkg -i" dpkg --root="$root" --force-depends --force-architecture --force-not-root \
+		-i "$deb" >/dev/null
+	expect "dayofmonth and dayofweek in /usr/bin" test -x "$root/usr/bin/dayofmonth" -a -x "$root/usr/bin/dayofweek"
+	page=$(MANPATH=$root/usr/share/man man -w dayofmonth 2>&1)
+	expect "man -w dayofmonth: '$page'" test "$page" = "$root/usr/share/man/man1/dayofmonth.1.gz"
+	;;
+remove)
+	expect "dpkg --purge" dpkg --root="$root" --force-not-root --purge daytest >/dev/null
+	left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*' | tr '\n' ' ')
+	expect "files left after removal: $left" test -z "$left"
+	;;
+*) fail "unknown mode $mode" ;;
+esac
+finish

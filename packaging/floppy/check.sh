@@ -1,0 +1,40 @@
+#!/bin/bash
+# The floppy image, mounted in DOSBox as a user mounts it (FAKETIME_MT_LIBRARY
+# as for tests/e2e/dos.sh).
+#   check.sh files DIST - VERSION  it holds files.txt
+#   check.sh run DIST - VERSION    its size and label, its README on one
+#                                  screen, its example batch file from A:
+#                                  and from C:
+set -u
+here=$(dirname "$0")
+# shellcheck source=../../tests/dist/package.sh
+. "$here/../../tests/dist/package.sh" "$@"
+# shellcheck source=../../tests/e2e/launchers/dosbox.sh
+. "$e2e/launchers/dosbox.sh"
+# shellcheck source=../dos/example.sh
+. "$here/../dos/example.sh"
+
+# The image's files and texts, and its example batch file started from A:,
+# and from C: by the path to it, with and without its extension (in a
+# shell of its own, whose output can be sent to a file).
+floppy() {
+	local listing start image="imgmount a \"$dist/DAYTEST.IMG\" -t floppy"
+	listing=$(mdir -i "$dist/$(package_name floppy -)" :: 2>&1)
+	expect "the image is 1474560 bytes" test "$(stat -c %s "$dist/$(package_name floppy -)")" = 1474560
+	expect "the volume label" grep -q 'Volume in drive : is DAYTEST' <<<"$listing"
+	mcopy -i "$dist/$(package_name floppy -)" ::README.TXT ::EXAMPLE.BAT "$scratch/"
+	screen "$scratch/README.TXT"
+	expect "README.TXT: not a word that the disk is no boot disk" grep -q 'not a boot disk' "$scratch/README.TXT"
+	example_bat "$scratch/EXAMPLE.BAT" from-a true "$image" 'mount c "@C@"' 'a:' 'command /c EXAMPLE.BAT >C:\OUT.TXT'
+	for start in 'A:\EXAMPLE.BAT' 'A:\EXAMPLE'; do
+		example_bat "$scratch/EXAMPLE.BAT" "from-c-as-${start#A:\\}" true "$image" 'mount c "@C@"' 'c:' \
+			"command /c $start >C:\\OUT.TXT"
+	done
+}
+
+case $mode in
+files) package_has floppy - ;;
+run) floppy ;;
+*) fail "unknown mode $mode" ;;
+esac
+finish

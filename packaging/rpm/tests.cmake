@@ -1,0 +1,21 @@
+# The RPM of one static target (tests/dist/CMakeLists.txt includes this for
+# each): rpmlint with the project's configuration, its files, then
+# installed into a throwaway rpm database, its programs run there on faked
+# dates through qemu-user with libfaketime in qemu, removed.
+set(name dist.rpm.${arch})
+set(root "${CMAKE_CURRENT_BINARY_DIR}/rpm-root-${arch}")
+find_program(RPMLINT rpmlint REQUIRED)
+find_program(QEMU_${target_PROCESSOR} qemu-${target_PROCESSOR} REQUIRED)
+dist_test(${name}.rpmlint COMMAND "${RPMLINT}" -c "${CMAKE_CURRENT_LIST_DIR}/rpmlint.toml"
+                                  "${package}" FIXTURES dist
+          PASS " 0 errors, 0 warnings")
+dist_test(${name}.files COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} FIXTURES dist)
+dist_test(${name}.install COMMAND bash "${check}" install "${dist}" ${arch} ${PROJECT_VERSION} "${root}"
+          FIXTURES dist SETUP ${name}-root)
+foreach(group dates zones)
+  dist_test(${name}.${group} COMMAND bash "${posix}" ${group} "${root}/usr/bin"
+            ENVIRONMENT ${faketime} "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${QEMU_${target_PROCESSOR}}"
+            FIXTURES dist ${name}-root)
+endforeach()
+dist_test(${name}.remove COMMAND bash "${check}" remove "${dist}" ${arch} ${PROJECT_VERSION} "${root}"
+          FIXTURES dist CLEANUP ${name}-root)

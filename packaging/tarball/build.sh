@@ -1,0 +1,18 @@
+#!/bin/bash
+# Any Linux: the static programs with their pages, the README, the licence
+# and the changelog, under one top directory named as the package.
+#   build.sh SOURCE_DIR BUILD_DIR ARCH VERSION OUT_DIR   (packaging/lib.sh)
+set -eu
+here=$(dirname "$0")
+# shellcheck source=../lib.sh
+. "$here/../lib.sh"
+src=$1 build=$2 arch=$3 version=$4 out=$5
+
+name=$(package_name tarball "$arch" "$version")
+top=${name%.tar.gz}
+cmake --install "$build" --prefix "$TMPDIR/$top" >/dev/null
+mkdir -p "$TMPDIR/$top/share/doc/daytest"
+cp "$src/README.md" "$src/LICENSE" "$src/CHANGELOG.md" "$TMPDIR/$top/share/doc/daytest/"
+stamp "$TMPDIR/$top"
+tar -C "$TMPDIR" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
+	--numeric-owner --format=gnu -c "$top" | gzip -9n >"$out/$name"
