@@ -12,6 +12,9 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
 else()
   find_program(WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
   find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
+  # Without it wine places its shared user page only after the kernel may
+  # have put the heap there, and a process now and then fails to start.
+  find_program(WINE_PRELOADER wine64-preloader PATHS /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
   include(faketime-host.cmake)
   list(APPEND wine_environment "WINE=${WINE}" "WINESERVER=${WINESERVER}"
        "FAKETIME_MT_LIBRARY=${FAKETIME_MT_LIBRARY}")

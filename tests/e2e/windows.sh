@@ -33,11 +33,15 @@ export LC_ALL=C.UTF-8
 cmd_exe() {
 	cp "$bin/dayofmonth.exe" "$bin/dayofweek.exe" "$1/"
 	"$WINESERVER" -k 2>/dev/null
+	# With WINEDEBUG=-all wine writes nothing of its own: what it wrote is
+	# shown whether or not cmd.exe failed (a program that could not start
+	# makes a row fail, and cmd.exe says why here).
 	(cd "$1" && running_clock_at "$2" "$3" "$WINE" cmd /c TEST.BAT >"$1/wine.log" 2>&1) ||
-		{
-			echo "wine failed:"
-			tail -n 20 "$1/wine.log"
-		}
+		echo "wine failed"
+	if [ -s "$1/wine.log" ]; then
+		echo "wine wrote:"
+		tail -n 20 "$1/wine.log"
+	fi
 	"$WINESERVER" -k 2>/dev/null
 }
 

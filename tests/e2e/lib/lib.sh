@@ -118,9 +118,10 @@ split_line() {
 # running_clock_at DATE ZONE COMMAND...: runs COMMAND, for two minutes at
 # most, with libfaketime's multi-threaded library (FAKETIME_MT_LIBRARY)
 # preloaded, its clock starting at the local time DATE in ZONE and running
-# on. Every process it starts inherits the preload and starts its own clock
-# at DATE, which is all the rows need: they read the date, and none is within
-# minutes of midnight. The faketime(1) wrapper is not used: it names a
+# on. Every process it starts inherits the preload, and libfaketime shares
+# the clock's start among them (FAKETIME_SHARED): all run from DATE, which is
+# all the rows need: they read the date, and none is within minutes of
+# midnight. The faketime(1) wrapper is not used: it names a
 # semaphore after its own process ID and leaves it behind when it is killed,
 # so a later wrapper that gets the same ID fails with "sem_open: File
 # exists" and exits 1 without running the command.
