@@ -2,7 +2,8 @@
 // 32-bit times, then, from version 2 on, a second header and block with
 // 64-bit times and a footer line holding a TZ string. What the GNU C library
 // rejects is rejected here too; so is what it reads without a sound answer
-// (transitions out of order, a footer it would read only in part).
+// (transitions out of order, a designation that does not end within the
+// characters, a footer it would read only in part).
 #include "zone.hpp"
 
 namespace {
@@ -36,9 +37,23 @@ uint64_t data_size(const Counts& c, uint64_t time_size) {
            uint64_t{c.leaps} * (time_size + 4) + c.is_std + c.is_ut;
 }
 
-// Every index within its table, every daylight flag 0 or 1, the transitions
-// and the leap seconds in strictly ascending order.
-bool is_consistent(const ZoneFile& f, uint32_t chars) {
+// Whether the designation at index within the designations' characters ends
+// with its NUL inside them, as each must: glibc reads one that does not (an
+// index at their end, or a last one unterminated) past them, up to a NUL of
+// whatever memory follows, or into memory that is not there.
+bool designation_ends(const uint8_t* chars, uint32_t count, uint32_t index) {
+    for (uint32_t i = index; i < count; ++i) {
+        if (chars[i] == '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every index within its table, every designation ending within the
+// characters, every daylight flag 0 or 1, the transitions and the leap
+// seconds in strictly ascending order.
+bool is_consistent(const ZoneFile& f, const uint8_t* chars, uint32_t char_count) {
     if (f.type_count == 0) {
         return false;
     }
@@ -53,7 +68,7 @@ bool is_consistent(const ZoneFile& f, uint32_t chars) {
     }
     for (uint32_t i = 0; i < f.type_count; ++i) {
         if (f.types[static_cast<size_t>(i) * 6 + 4] > 1 ||
-            f.types[static_cast<size_t>(i) * 6 + 5] > chars) {
+            !designation_ends(chars, char_count, f.types[static_cast<size_t>(i) * 6 + 5])) {
             return false;
         }
     }
@@ -109,11 +124,11 @@ bool read_zone_file(const uint8_t* bytes, size_t size, ZoneFile& f) {
     f.times = take(static_cast<size_t>(c.times) * time_size);
     f.type_of = take(c.times);
     f.types = take(static_cast<size_t>(c.types) * 6);
-    take(c.chars);
+    const uint8_t* chars = take(c.chars);
     f.leaps = take(static_cast<size_t>(c.leaps) * (time_size + 4U));
     f.is_std = take(c.is_std);
     f.is_ut = take(c.is_ut);
-    if (!is_consistent(f, c.chars)) {
+    if (!is_consistent(f, chars, c.chars)) {
         return false;
     }
     if (time_size == 4) {

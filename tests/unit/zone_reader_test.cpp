@@ -526,7 +526,10 @@ TEST_F(ZoneReader, EachCheckRefusesItsDamage) {
     damage("an abbreviation past the characters", b, false);
     b = tokyo;
     b[t.types + 5] = static_cast<uint8_t>(t.char_count);
-    damage("an abbreviation at the end of the characters, which glibc reads", b, true);
+    damage("an abbreviation at the end of the characters, which glibc reads past them", b, false);
+    b = tokyo;
+    b[t.types + static_cast<size_t>(t.type_count) * 6 + t.char_count - 1] = 'X';
+    damage("the last designation without its NUL", b, false);
     b = tokyo;
     std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(t.second_header + 44),
                      b.begin() + static_cast<std::ptrdiff_t>(t.second_header + 52),
