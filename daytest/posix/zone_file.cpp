@@ -37,13 +37,13 @@ uint64_t data_size(const Counts& c, uint64_t time_size) {
            uint64_t{c.leaps} * (time_size + 4) + c.is_std + c.is_ut;
 }
 
-// Whether the designation at index within the designations' characters ends
-// with its NUL inside them, as each must: glibc reads one that does not (an
-// index at their end, or a last one unterminated) past them, up to a NUL of
-// whatever memory follows, or into memory that is not there.
-bool designation_ends(const uint8_t* chars, uint32_t count, uint32_t index) {
-    for (uint32_t i = index; i < count; ++i) {
-        if (chars[i] == '\0') {
+// Whether a designation, with length bytes of the characters from its start
+// on, ends with its NUL within them, as each must: glibc reads one that does
+// not (an index at their end, or a last one unterminated) past them, up to a
+// NUL of whatever memory follows, or into memory that is not there.
+bool designation_ends(const uint8_t* designation, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (designation[i] == '\0') {
             return true;
         }
     }
@@ -67,8 +67,9 @@ bool is_consistent(const ZoneFile& f, const uint8_t* chars, uint32_t char_count)
         previous = at;
     }
     for (uint32_t i = 0; i < f.type_count; ++i) {
-        if (f.types[static_cast<size_t>(i) * 6 + 4] > 1 ||
-            !designation_ends(chars, char_count, f.types[static_cast<size_t>(i) * 6 + 5])) {
+        const uint32_t designation = f.types[static_cast<size_t>(i) * 6 + 5];
+        if (f.types[static_cast<size_t>(i) * 6 + 4] > 1 || designation >= char_count ||
+            !designation_ends(chars + designation, char_count - designation)) {
             return false;
         }
     }
