@@ -58,19 +58,20 @@ with_release() {
 elsewhere() {
 	local source=$1 other=$2
 	rm -rf "$other"
-	mkdir -p "$other/tmpfs"
+	mkdir -p "$other"
 	# As another user (nobody's uid, which owns the clone and all it makes),
-	# on a host of another name, in a mount and UTS namespace of its own.
+	# on a host of another name, in a mount and UTS namespace of its own: the
+	# tmpfs over /mnt, which that user can reach whatever the modes of the
+	# directories above this tree.
 	unshare --mount --uts --propagation private sh -c '
-		mount -t tmpfs daytest-elsewhere "$1/tmpfs" && hostname elsewhere.example &&
-		git clone -q "$2" "$1/tmpfs/clone" && mkdir "$1/tmpfs/home" "$1/tmpfs/out" &&
-		chown -R 65534:65534 "$1/tmpfs" && umask 077 &&
-		setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$1/tmpfs/home" USER=nobody \
-			TMPDIR=$1/tmpfs TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
-			bash "$1/tmpfs/clone/scripts/dist" --no-setup "$1/tmpfs/out" &&
-		cp -a "$1/tmpfs/out" "$1/dist" && chown -R 0:0 "$1/dist"' sh "$other" "$source"
+		mount -t tmpfs daytest-elsewhere /mnt && hostname elsewhere.example &&
+		git clone -q "$2" /mnt/clone && mkdir /mnt/home /mnt/tmp /mnt/out &&
+		chown -R 65534:65534 /mnt && umask 077 &&
+		setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/mnt/home USER=nobody \
+			TMPDIR=/mnt/tmp TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
+			bash /mnt/clone/scripts/dist --no-setup /mnt/out &&
+		cp -a /mnt/out "$1/dist" && chown -R 0:0 "$1/dist"' sh "$other" "$source"
 	expect "scripts/dist as another user on another host, in a clone on a tmpfs" test $? = 0
-	rmdir "$other/tmpfs"
 }
 
 # refuses SOURCE_DIR: scripts/dist given a directory with a file of the
