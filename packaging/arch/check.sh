@@ -3,7 +3,7 @@
 # a throwaway pacman root with pacman -U, removed with pacman -R; and built
 # twice by build.sh to the same bytes.
 #
-# usage: check.sh MODE DIST_DIR [ARGS]
+# usage: check.sh MODE DIST_DIR ARCH VERSION [ARG]
 #   files DIST_DIR               the package holds exactly files.txt and
 #                                pacman's metadata, owned by root with the
 #                                modes of their kind, no build path in
@@ -21,17 +21,15 @@
 #   fails-on DIST_DIR GUARD      one of the checks above run on a package
 #                                or root made to fail it (the GUARD list of
 #                                fails_on), to show that it does
+# ARCH and VERSION are the package's (tests/dist/package.sh reads them).
 # DIST_DIR is a release directory: the source tarball daytest-VERSION.tar.gz,
 # the x86-64 tarball, and (but for reproducible) the package.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../tests/e2e/lib/lib.sh
-. "$here/../../tests/e2e/lib/lib.sh"
+# shellcheck source=../../tests/dist/package.sh
+. "$here/../../tests/dist/package.sh" "$@"
 
-mode=$1
-dist=$2
-version=$(ls "$dist" | sed -n 's/^daytest-\([0-9][0-9.]*\)\.tar\.gz$/\1/p')
-name=$(sed "s/@VERSION@/$version/; s/@ARCH@/x86_64/" "$here/name.txt")
+name=$(package_name arch "$arch")
 package=$dist/$name
 metadata='.BUILDINFO .MTREE .PKGINFO'
 
@@ -51,7 +49,7 @@ pacman() {
 new_root() {
 	rm -rf "$1"
 	mkdir -p "$1/etc/pacman.d/hooks" "$1/var/lib/pacman" "$1/var/cache/pacman/pkg" "$1/var/log"
-	printf '[options]\nArchitecture = x86_64\nLocalFileSigLevel = Optional\n' >"$1/etc/pacman.conf"
+	printf '[options]\nArchitecture = %s\nLocalFileSigLevel = Optional\n' "$arch" >"$1/etc/pacman.conf"
 }
 
 # The names in a package, one a line: its files and its directories
@@ -61,7 +59,7 @@ entries() { bsdtar -tf "$1" | sed 's|^\./||' | sort; }
 # check_files PACKAGE
 check_files() {
 	local package=$1 tree=$scratch/files want got builddir found
-	want=$(sed "s/@VERSION@/$version/; s/@ARCH@/x86_64/" "$here/files.txt" | sort)
+	want=$(sed "s/@VERSION@/$version/; s/@ARCH@/$arch/" "$here/files.txt" | sort)
 	got=$(entries "$package" | grep -v '/$' | grep -v '^\.[A-Z]*$')
 	expect "the package's files are not files.txt's: $(diff <(echo "$want") <(echo "$got") | grep '^[<>]' | tr '\n' ' ')" \
 		test "$got" = "$want"
@@ -78,10 +76,10 @@ check_files() {
 	found=$(cd "$tree" && grep -rlF -e "$builddir" --exclude=.BUILDINFO . | tr '\n' ' ')
 	expect "the build path $builddir in $found" test -n "$builddir" -a -z "$found"
 	# makepkg adds nothing to the programs: they are the release's own.
-	tar -xzf "$dist/daytest-$version-linux-x86_64.tar.gz" -C "$scratch"
+	tar -xzf "$dist/daytest-$version-linux-$arch.tar.gz" -C "$scratch"
 	for program in dayofmonth dayofweek; do
 		expect "usr/bin/$program is not the x86-64 tarball's" \
-			cmp -s "$tree/usr/bin/$program" "$scratch/daytest-$version-linux-x86_64/bin/$program"
+			cmp -s "$tree/usr/bin/$program" "$scratch/daytest-$version-linux-$arch/bin/$program"
 	done
 }
 
@@ -94,7 +92,7 @@ info() {
 check_install() {
 	local package=$1 root=$2 file page altered status
 	new_root "$scratch/info"
-	expect "the package's architecture: $(info "$package" Architecture)" test "$(info "$package" Architecture)" = x86_64
+	expect "the package's architecture: $(info "$package" Architecture)" test "$(info "$package" Architecture)" = "$arch"
 	expect "the package's licence: $(info "$package" Licenses)" test "$(info "$package" Licenses)" = ISC
 	expect "the package depends on $(info "$package" 'Depends On')" test "$(info "$package" 'Depends On')" = None
 	new_root "$root"
@@ -105,7 +103,7 @@ check_install() {
 	expect "pacman -U: $(grep -i error "$scratch/log")" test $status = 0
 	while read -r file; do
 		expect "$file not installed" test -f "$root/$file"
-	done < <(sed "s/@VERSION@/$version/; s/@ARCH@/x86_64/" "$here/files.txt")
+	done < <(sed "s/@VERSION@/$version/; s/@ARCH@/$arch/" "$here/files.txt")
 	page=$(MANPATH=$root/usr/share/man man -w dayofmonth 2>&1)
 	expect "man -w dayofmonth: '$page'" test "$page" = "$root/usr/share/man/man1/dayofmonth.1.gz"
 	altered=$(pacman "$root" -Qkk daytest 2>&1)
@@ -149,7 +147,7 @@ reproducible() {
 	: "${SOURCE_DATE_EPOCH:=$(date -d "$(tar -tzvf "$dist/daytest-$version.tar.gz" --full-time | head -n 1 |
 		awk '{ print $4, $5 }') UTC" +%s)}"
 	export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
-	expect "build.sh" env RELEASE_DIR="$dist" bash "$sources/packaging/arch/build.sh" "$sources" "" x86_64 \
+	expect "build.sh" env RELEASE_DIR="$dist" bash "$sources/packaging/arch/build.sh" "$sources" "" "$arch" \
 		"$version" "$first"
 	# A host with a package in its pacman database, and a packager and
 	# compiler flags of its own in the environment.
@@ -160,8 +158,8 @@ reproducible() {
 		hostname daytest-elsewhere && mount --bind "$1/pacman" /var/lib/pacman && umask 077 &&
 		exec env TMPDIR="$1" TZ=Pacific/Chatham LC_ALL=C.UTF-8 DAYTEST_BUILD_ID=65533:65533 \
 			PACKAGER="Someone Else <else@example.org>" CXXFLAGS=-O0 RELEASE_DIR="$2" \
-			bash "$3/packaging/arch/build.sh" "$3" "" x86_64 "$4" "$1/out"' \
-		sh "$other" "$dist" "$sources" "$version"
+			bash "$3/packaging/arch/build.sh" "$3" "" "$5" "$4" "$1/out"' \
+		sh "$other" "$dist" "$sources" "$version" "$arch"
 	expect "build.sh elsewhere" test $? = 0
 	check_same "$first/$name" "$other/out/$name"
 }
@@ -233,17 +231,15 @@ fails_on() {
 	esac
 }
 
-if [ -z "$version" ]; then
-	fail "no source tarball daytest-VERSION.tar.gz in $dist"
-elif [ "$mode" != reproducible ] && [ ! -f "$package" ]; then
+if [ "$mode" != reproducible ] && [ ! -f "$package" ]; then
 	fail "no $name in $dist"
 else
 	case $mode in
 	files) check_files "$package" ;;
-	install) check_install "$package" "$(realpath -m "$3")" ;;
-	remove) check_remove "$3" ;;
-	reproducible) reproducible "$3" ;;
-	fails-on) fails_on "$3" ;;
+	install) check_install "$package" "$(realpath -m "$root")" ;;
+	remove) check_remove "$root" ;;
+	reproducible) reproducible "$root" ;;
+	fails-on) fails_on "$root" ;;
 	*) fail "unknown mode $mode" ;;
 	esac
 fi

@@ -9,21 +9,20 @@ find_program(PACMAN pacman REQUIRED)
 find_program(BSDTAR bsdtar REQUIRED)
 find_program(QEMU_${target_PROCESSOR} qemu-${target_PROCESSOR} REQUIRED)
 
-set(arch_check "${CMAKE_CURRENT_LIST_DIR}/check.sh")
 set(arch_root "${CMAKE_CURRENT_BINARY_DIR}/arch-root")
-dist_test(dist.arch.files COMMAND bash "${arch_check}" files "${dist}" FIXTURES dist)
-dist_test(dist.arch.install COMMAND bash "${arch_check}" install "${dist}" "${arch_root}" FIXTURES dist
+dist_test(dist.arch.files COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} FIXTURES dist)
+dist_test(dist.arch.install COMMAND bash "${check}" install "${dist}" ${arch} ${PROJECT_VERSION} "${arch_root}" FIXTURES dist
           SETUP dist.arch-root)
 foreach(group dates zones)
   dist_test(dist.arch.${group} COMMAND bash "${posix}" ${group} "${arch_root}/usr/bin"
             ENVIRONMENT ${faketime} "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${QEMU_${target_PROCESSOR}}"
             FIXTURES dist dist.arch-root)
 endforeach()
-dist_test(dist.arch.remove COMMAND bash "${arch_check}" remove "${dist}" "${arch_root}" FIXTURES dist
+dist_test(dist.arch.remove COMMAND bash "${check}" remove "${dist}" ${arch} ${PROJECT_VERSION} "${arch_root}" FIXTURES dist
           CLEANUP dist.arch-root)
 # The second build at another path, as another user, with another host
 # name, umask, zone and locale, and packages in the host's pacman database.
-dist_test(dist.arch.reproducible COMMAND bash "${arch_check}" reproducible "${dist}" "${PROJECT_SOURCE_DIR}"
+dist_test(dist.arch.reproducible COMMAND bash "${check}" reproducible "${dist}" ${arch} ${PROJECT_VERSION} "${PROJECT_SOURCE_DIR}"
           FIXTURES dist)
 
 # test|guard|message: dist.arch.fails_on_TEST, in which check.sh fails-on
@@ -49,6 +48,6 @@ foreach(guard "extra_file|extra_file|files are not files.txt's: > usr/share/doc/
   list(GET guard 0 test)
   list(GET guard 1 name)
   list(GET guard 2 message)
-  dist_test(dist.arch.fails_on_${test} COMMAND bash "${arch_check}" fails-on "${dist}" ${name} FIXTURES dist
+  dist_test(dist.arch.fails_on_${test} COMMAND bash "${check}" fails-on "${dist}" ${arch} ${PROJECT_VERSION} ${name} FIXTURES dist
             PASS "FAIL: .*${message}")
 endforeach()
