@@ -107,13 +107,13 @@ listed() {
 # holds WHAT PACKAGE: the folder holds the files of PACKAGE, as msiextract
 # unpacks them, and nothing else; gone WHAT: there is no folder.
 holds() {
-	local unpacked want got name
-	unpacked=$(unpacked "$2")
+	local files want got name
+	files=$(unpacked "$2")
 	want=$(sed 's|.*/||' "$here/files.txt" | sort | tr '\n' ' ')
 	got=$(cd "$target" 2>/dev/null && ls | sort | tr '\n' ' ')
 	expect "$1: the folder holds '$got', expected '$want'" test "$got" = "$want"
 	for name in $want; do
-		expect "$1: $name is not ${2##*/}'s" cmp -s "$unpacked/$name" "$target/$name"
+		expect "$1: $name is not ${2##*/}'s" cmp -s "$files/$name" "$target/$name"
 	done
 }
 gone() { expect "$1: $(ls "$target" 2>&1 | tr '\n' ' ') left in the folder" test ! -e "$target"; }
