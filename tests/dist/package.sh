@@ -21,6 +21,9 @@ package_files() {
 	*.zip) unzip -Z1 "$1" | grep -v '/$' ;;
 	*.IMG) mdir -i "$1" -b :: | sed 's|^::/||' ;;
 	*.rpm) rpm -qlvp "$1" | awk '$1 !~ /^d/ { print substr($NF, 2) }' ;;
+	# msiextract names a 32-bit package's folder under Program Files/, a
+	# 64-bit one's (ProgramFiles64Folder) at the top.
+	*.msi) msiextract -l "$1" | sed 's|^Program Files/||' ;;
 	esac | sort
 }
 

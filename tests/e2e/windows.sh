@@ -4,11 +4,13 @@
 # hands wine the arguments in UTF-8 for it to pass on as UTF-16. wine runs
 # under libfaketime with a running clock and inherits the fake date.
 #
-# usage: windows.sh cases|host|docs BINDIR SOURCE_DIR
-#   cases  the case tables: every platform's, the batch files', cmd.exe's own
+# usage: windows.sh cases|host|docs BINDIR SOURCE_DIR [TABLE...]
+#   cases  the case tables: every platform's, the batch files', cmd.exe's
+#          own; or the TABLEs given
 #   host   windows-host.txt, each program started from the host
 #   docs   the README's and the manual pages' cmd examples
-#   BINDIR holds dayofmonth.exe and dayofweek.exe
+#   BINDIR holds dayofmonth.exe and dayofweek.exe; - for the programs that
+#          cmd.exe finds on its PATH (those of an installed package)
 #   WINE, WINESERVER  the wine loader and server
 #   WINEPREFIX        a prefix made beforehand (wine-prefix.sh)
 #   FAKETIME_MT_LIBRARY  libfaketimeMT.so.1
@@ -31,7 +33,7 @@ export LC_ALL=C.UTF-8
 # The interpreter (batch.sh): cmd.exe in wine, started in the drive. A
 # server left from another date would keep that date's clock.
 cmd_exe() {
-	cp "$bin/dayofmonth.exe" "$bin/dayofweek.exe" "$1/"
+	[ "$bin" = - ] || cp "$bin/dayofmonth.exe" "$bin/dayofweek.exe" "$1/"
 	"$WINESERVER" -k 2>/dev/null
 	# With WINEDEBUG=-all wine writes nothing of its own: what it wrote is
 	# shown whether or not cmd.exe failed (a program that could not start
@@ -62,7 +64,11 @@ host_row() {
 }
 
 case $mode in
-cases) batch_cases cmd_exe 1 cases.txt batch.txt windows.txt ;;
+cases)
+	tables=("${@:4}")
+	[ ${#tables[@]} -gt 0 ] || tables=(cases.txt batch.txt windows.txt)
+	batch_cases cmd_exe 1 "${tables[@]}"
+	;;
 host)
 	read_cases windows-host.txt host_row
 	"$WINESERVER" -k 2>/dev/null
