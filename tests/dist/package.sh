@@ -20,7 +20,7 @@ package_files() {
 	*.deb) dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' ;;
 	*.tar.gz) tar -tzvf "$1" | awk '$1 !~ /^d/ { print $6 }' ;;
 	*.zip) unzip -Z1 "$1" | grep -v '/$' ;;
-	*.IMG) mdir -i "$1" -b :: | sed 's|^::/||' ;;
+	*.img) mdir -i "$1" -b :: | sed 's|^::/||' ;;
 	*.rpm) rpm -qlvp "$1" | awk '$1 !~ /^d/ { print substr($NF, 2) }' ;;
 	esac | sort
 }

@@ -22,6 +22,11 @@
 #   concurrent      a second publish, of another version, at each step of
 #                   the first: it publishes (before the first holds the
 #                   lock) or is refused, naming the first; both say which
+#   release RELEASE PUBLISHED
+#                   the release that scripts/dist built and published in
+#                   PUBLISHED: published again, nothing done; a copy with
+#                   other bytes refused under its name, and published
+#                   beside it under the next version's
 set -u
 unset CDPATH
 here=$(cd "$(dirname "$0")" && pwd)
@@ -228,7 +233,11 @@ prepare() {
 	bash "$publish" publish "$top/releases/1.0.0" "$top/template" daytest-1.0.0 >/dev/null
 	earlier=$(snapshot "$top/template/daytest-1.0.0")
 	mapfile -t steps < <(steps "$top/releases/1.0.1" "$top/template" daytest-1.0.1)
-	expect "no rename among the steps: ${steps[*]}" grep -qx 'mv:1' < <(printf '%s\n' "${steps[@]}")
+	# The index of the step that renames.
+	for ((rename = 0; rename < ${#steps[@]}; rename++)); do
+		[ "${steps[rename]}" != mv:1 ] || return 0
+	done
+	fail "no rename among the steps: ${steps[*]}"
 }
 
 # after WHAT DIR: the earlier release as it was, every release verifying,
@@ -263,9 +272,10 @@ recovers() {
 	after "$what, then the next publish" "$dir"
 }
 
-# stopped ACTION
+# stopped ACTION: the release is there after the step that renames, and
+# not before.
 stopped() {
-	local step dir=$top/dir want
+	local i step dir=$top/dir want
 	case $1 in
 	TERM) want=143 ;;
 	INT) want=130 ;;
@@ -277,26 +287,32 @@ stopped() {
 		;;
 	esac
 	prepare
-	for step in "${steps[@]}"; do
+	for ((i = 0; i < ${#steps[@]}; i++)); do
+		step=${steps[i]}
 		rm -rf "$dir"
 		cp -a "$top/template" "$dir"
 		publish_at "$step" "$1" "$top/releases/1.0.1" "$dir" daytest-1.0.1
 		if [ -n "$want" ]; then
 			expect "$1 at $step: status $status, not $want: $(cat "$scratch/err")" test "$status" = "$want"
 		elif [ "$status" != 0 ]; then
-			expect "$1 at $step: status $status and daytest-1.0.1 there" test ! -e "$dir/daytest-1.0.1"
 			expect "$1 at $step: status $status, and no word of why" test -s "$scratch/err"
+		fi
+		if [ "$i" -gt "$rename" ]; then
+			expect "$1 at $step, after the rename: daytest-1.0.1 not there" test -d "$dir/daytest-1.0.1"
+		elif [ "$status" != 0 ]; then
+			expect "$1 at $step: status $status and daytest-1.0.1 there" test ! -e "$dir/daytest-1.0.1"
 		fi
 		after "$1 at $step" "$dir"
 		recovers "$1 at $step" "$dir"
 	done
 }
 
-# taken ACTION
+# taken ACTION: refused up to the step that renames, published after it.
 taken() {
-	local step dir=$top/dir what made
+	local i step dir=$top/dir what made
 	prepare
-	for step in "${steps[@]}"; do
+	for ((i = 0; i < ${#steps[@]}; i++)); do
+		step=${steps[i]}
 		what="$1 at $step"
 		rm -rf "$dir"
 		cp -a "$top/template" "$dir"
@@ -308,9 +324,11 @@ taken() {
 			return
 			;;
 		esac
-		if [ "$status" = 0 ]; then
+		if [ "$i" -gt "$rename" ]; then
+			expect "$what, after the rename: status $status: $(cat "$scratch/err")" test "$status" = 0
 			expect "$what: daytest-1.0.1 is not the release" diff -r "$top/releases/1.0.1" "$dir/daytest-1.0.1"
 		else
+			expect "$what, before the rename: published" test "$status" != 0
 			expect "$what: status $status, and no word of why" test -s "$scratch/err"
 		fi
 		case $1:$status in
@@ -377,7 +395,22 @@ concurrent() {
 	expect "the second was refused at no step" test "$refused" -gt 0
 }
 
+# release RELEASE PUBLISHED
+release() {
+	local release=$1 published=$2 name=${1##*/} next
+	next=${name%.*}.$((${name##*.} + 1))
+	publish_into "the release that scripts/dist published, again" "$release" "$published" "$name" same
+	cp -a "$release" "$top/other"
+	cp -a "$published" "$top/published"
+	echo 'another commit' >>"$top/other/${name}.tar.gz"
+	(cd "$top/other" && sha256sum -- daytest* >SHA256SUMS)
+	publish_into "the release of another commit, under its name" "$top/other" "$top/published" "$name" 1 \
+		"$name is published already, with other bytes"
+	publish_into "the release of another commit, as the next version" "$top/other" "$top/published" "$next" 0
+}
+
 case $mode in
+release) release "$2" "$3" ;;
 directories) directories ;;
 full-disk) full_disk ;;
 stopped) stopped "$action" ;;

@@ -19,7 +19,9 @@
 #              STEP_DIR/run
 PATH=$STEP_PATH
 name=${0##*/}
-count=$(($(cat "$STEP_DIR/count.$name" 2>/dev/null || echo 0) + 1))
+count=0
+[ ! -e "$STEP_DIR/count.$name" ] || read -r count <"$STEP_DIR/count.$name"
+count=$((count + 1))
 echo "$count" >"$STEP_DIR/count.$name"
 echo "$name:$count $*" >>"$STEP_DIR/log"
 if [ "$name:$count" = "${STEP_AT:-}" ]; then
