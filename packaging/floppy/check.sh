@@ -18,8 +18,9 @@ here=$(dirname "$0")
 # and from C: by the path to it, with and without its extension (in a
 # shell of its own, whose output can be sent to a file).
 floppy() {
-	local listing start file=$dist/$(package_name floppy -)
-	local image="imgmount a \"$file\" -t floppy"
+	local listing start file image
+	file=$dist/$(package_name floppy -)
+	image="imgmount a \"$file\" -t floppy"
 	listing=$(mdir -i "$file" :: 2>&1)
 	expect "the image is 1474560 bytes" test "$(stat -c %s "$file")" = 1474560
 	expect "the volume label" grep -q 'Volume in drive : is DAYTEST' <<<"$listing"
