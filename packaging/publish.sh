@@ -40,14 +40,21 @@ publish_refuse() {
 }
 
 # publish_verify DIR: SHA256SUMS lists every other file under DIR, which
-# holds nothing but files and directories, and every sum holds.
+# holds nothing but files and directories, and every sum holds. (As many
+# names as files, each listed once and each there, are those files.)
 publish_verify() {
-	local listed found
+	local line types
+	local -A listed=()
 	[ -f "$1/SHA256SUMS" ] && [ ! -L "$1/SHA256SUMS" ] || return 1
-	[ -z "$(find "$1" ! -type f ! -type d -print -quit)" ] || return 1
-	listed=$(sed -E 's/^[0-9a-f]{64} [ *]//' "$1/SHA256SUMS" | sort)
-	found=$(cd "$1" && find . -type f ! -path ./SHA256SUMS | sed 's|^\./||' | sort)
-	[ "$listed" = "$found" ] && (cd "$1" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1)
+	while IFS= read -r line; do
+		[[ $line =~ ^[0-9a-f]{64}\ [\ *](.+)$ ]] && [ -z "${listed[${BASH_REMATCH[1]}]:-}" ] || return 1
+		listed[${BASH_REMATCH[1]}]=1
+	done <"$1/SHA256SUMS"
+	# The type of each but SHA256SUMS, a letter each; d for a directory.
+	types=$(find "$1" -mindepth 1 ! -path "$1/SHA256SUMS" -printf '%y') || return 1
+	types=${types//d/}
+	[[ $types != *[!f]* ]] && [ "${#types}" = "${#listed[@]}" ] &&
+		(cd "$1" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1)
 }
 
 publish_check() {

@@ -6,7 +6,8 @@
 # usage: publish.sh MODE [ARG]
 #   directories     the directories a user may give and the releases they
 #                   may hold, and those it must refuse, which stay as they
-#                   were; the releases it must refuse to publish
+#                   were; the releases it must refuse to publish: damaged, a
+#                   file more, a file listed twice, a link
 #   full-disk       on a file system too small for the release, it fails,
 #                   and leaves the earlier release as it was
 #   stopped ACTION  a publish beside an earlier release, stopped at each of
@@ -173,6 +174,11 @@ directories() {
 	echo more >"$r/more/extra.txt"
 	publish_into "a release with a file that SHA256SUMS leaves out" "$r/more" "$d/empty" daytest-1.0.2 1 \
 		'more does not verify'
+	cp -a "$r/1.0.0" "$r/twice"
+	echo more >"$r/twice/extra.txt"
+	(cd "$r/twice" && sha256sum daytest_1.0.0-1_amd64.deb >>SHA256SUMS)
+	publish_into "a release whose SHA256SUMS lists a file twice, and leaves one out" "$r/twice" "$d/empty" \
+		daytest-1.0.2 1 'twice does not verify'
 	cp -a "$r/1.0.0" "$r/linking"
 	ln -s SHA256SUMS "$r/linking/sums"
 	publish_into "a release with a link" "$r/linking" "$d/empty" daytest-1.0.2 1 'linking does not verify'
@@ -199,7 +205,7 @@ steps_dir=$top/steps
 # The commands that publish.sh runs, each a stand-in (step.sh); it runs with
 # a PATH of them alone, so that one missing here fails.
 mkdir -p "$wrap"
-for command in chmod cp date diff find flock head mkdir mktemp mv rm sed sha256sum sort sync uname; do
+for command in chmod cp date diff find flock head mkdir mktemp mv rm sha256sum sync uname; do
 	ln -s "$here/step.sh" "$wrap/$command"
 done
 
