@@ -178,29 +178,33 @@ commit() {
 	git -C "$1" -c user.name=test -c user.email=test@example.org commit -q -a -m "$2"
 }
 
+# refused WHAT CLONE MESSAGE: the clone's scripts/dist refuses its sources,
+# saying MESSAGE, and leaves nothing behind.
+refused() {
+	local status
+	TMPDIR=$scratch/tmp bash "$2/scripts/dist" --no-setup "$scratch/out" 2>"$scratch/err"
+	status=$?
+	expect "$1: status $status, not 1" test "$status" = 1
+	expect "$1: not said: $(cat "$scratch/err")" grep -q "$3" "$scratch/err"
+	expect "$1: left $(ls -A "$scratch/out" | tr '\n' ' ') in DIR" test "$(ls -A "$scratch/out")" = .daytest-lock
+	expect "$1: left $(ls -A "$scratch/tmp") in TMPDIR" test -z "$(ls -A "$scratch/tmp")"
+}
+
 # sources SOURCE_DIR: a new version in a clone, refused for what its
 # sources lack; the version is one that no CHANGELOG.md holds.
 sources() {
-	local clone=$scratch/clone out=$scratch/out tmp=$scratch/tmp version=99.0.0 earlier status
+	local clone=$scratch/clone version=99.0.0 earlier
 	git clone -q "$1" "$clone"
-	mkdir -p "$tmp"
+	mkdir -p "$scratch/tmp"
 	earlier=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' "$clone/CMakeLists.txt")
 	sed -i "s/^  VERSION [0-9.]*\$/  VERSION $version/" "$clone/CMakeLists.txt"
 	commit "$clone" "$version"
-	TMPDIR=$tmp bash "$clone/scripts/dist" --no-setup "$out" 2>"$scratch/err"
-	status=$?
-	expect "a version without its CHANGELOG.md entry: status $status, not 1" test "$status" = 1
-	expect "a version without its CHANGELOG.md entry: not said: $(cat "$scratch/err")" grep -q \
-		"CHANGELOG.md: its newest entry is $earlier's, not $version's: write what $version brings" "$scratch/err"
+	refused "a version without its CHANGELOG.md entry" "$clone" \
+		"CHANGELOG.md: its newest entry is $earlier's, not $version's: write what $version brings"
 	sed -i "0,/^## /s//## $version - 2099-01-01\n\n- Whatever it brings.\n\n&/" "$clone/CHANGELOG.md"
 	commit "$clone" "$version in CHANGELOG.md"
-	TMPDIR=$tmp bash "$clone/scripts/dist" --no-setup "$out" 2>"$scratch/err"
-	status=$?
-	expect "a version whose README names the earlier files: status $status, not 1" test "$status" = 1
-	expect "a version whose README names the earlier files: not said: $(cat "$scratch/err")" grep -q \
-		"README.md names the files of $earlier, not of $version" "$scratch/err"
-	expect "a refused version: left $(ls -A "$out" | tr '\n' ' ') in DIR" test "$(ls -A "$out")" = .daytest-lock
-	expect "a refused version: left $(ls -A "$tmp") in TMPDIR" test -z "$(ls -A "$tmp")"
+	refused "a version whose README names the earlier files" "$clone" \
+		"README.md names the files of $earlier, not of $version"
 }
 
 # changelog_made WHAT STATUS MESSAGE FORMAT VERSION: packaging/lib.sh's
