@@ -6,6 +6,7 @@
 # usage: bench/run.sh [RUNS]     (from anywhere; builds what it needs)
 # The zone is whatever TZ says (unset: /etc/localtime); try TZ=Europe/Berlin.
 set -eu
+unset CDPATH
 cd "$(dirname "$0")/.."
 runs=${1:-1000}
 

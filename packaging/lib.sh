@@ -48,6 +48,81 @@ dos_texts() {
 	crlf "$1/CHANGELOG.md" "$3/$changes"
 }
 
+# cache_value BUILD_DIR NAME: a value of the build's CMake cache.
+cache_value() {
+	sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
+# changelog FORMAT CHANGELOG VERSION MAINTAINER: the entries of CHANGELOG
+# (CHANGELOG.md), newest first, in FORMAT: deb, a Debian changelog; rpm, the
+# lines of an RPM's %changelog. An entry is a line '## VERSION - YYYY-MM-DD'
+# (the day of its release) and the Markdown below it, '- ' items and their
+# indented lines; the newest must be VERSION's, the release's. Fails, saying
+# why, on anything else.
+changelog() {
+	local format=$1 file=$2 version=$3 maintainer=$4 line number=0 entries=0 heading=''
+	local -a lines=()
+	while IFS= read -r line || [ -n "$line" ]; do
+		number=$((number + 1))
+		case $line in
+		'## '*)
+			[ -z "$heading" ] || changelog_entry "$format" "$maintainer" "$heading" "${lines[@]}" || return
+			if [[ ! $line =~ ^##\ ([0-9]+(\.[0-9]+)*)\ -\ ([0-9]{4}-[0-9]{2}-[0-9]{2})$ ]] ||
+				[ "$(date -u -d "${BASH_REMATCH[3]}" +%F 2>/dev/null)" != "${BASH_REMATCH[3]}" ]; then
+				echo "${file##*/}:$number: '$line' is no '## VERSION - YYYY-MM-DD', the version and the day of its release" >&2
+				return 1
+			fi
+			if [ "$entries" = 0 ] && [ "${BASH_REMATCH[1]}" != "$version" ]; then
+				echo "${file##*/}: its newest entry is ${BASH_REMATCH[1]}'s, not $version's: write what $version brings, under '## $version - YYYY-MM-DD', above the others" >&2
+				return 1
+			fi
+			[ "$entries" = 0 ] || echo
+			entries=$((entries + 1))
+			heading="${BASH_REMATCH[1]} ${BASH_REMATCH[3]}"
+			lines=()
+			;;
+		*) [ -z "$heading" ] || lines+=("$line") ;;
+		esac
+	done <"$file"
+	if [ -z "$heading" ]; then
+		echo "${file##*/}: no entry, '## $version - YYYY-MM-DD', for $version" >&2
+		return 1
+	fi
+	changelog_entry "$format" "$maintainer" "$heading" "${lines[@]}"
+}
+
+# changelog_entry FORMAT MAINTAINER 'VERSION DATE' LINE...: one entry of
+# changelog, without the blank lines around its lines. RPM takes % for a
+# macro and a line that begins with * for the next entry.
+changelog_entry() {
+	local format=$1 maintainer=$2 version=${3% *} date=${3#* } first=1 blank=0 line
+	shift 3
+	case $format in
+	deb) printf 'daytest (%s-1) unstable; urgency=medium\n\n' "$version" ;;
+	rpm) printf '* %s %s - %s-1\n' "$(date -u -d "$date" '+%a %b %d %Y')" "$maintainer" "$version" ;;
+	*)
+		echo "changelog: no format $format" >&2
+		return 1
+		;;
+	esac
+	for line; do
+		if [ -z "$line" ]; then
+			blank=1
+			continue
+		fi
+		# A blank line inside the entry stays, in Debian's form; RPM's has none.
+		[ "$blank" = 0 ] || [ "$first" = 1 ] || [ "$format" = rpm ] || echo
+		blank=0 first=0
+		case $format:$line in
+		deb:[-*]\ *) printf '  * %s\n' "${line:2}" ;;
+		deb:*) printf '  %s\n' "$line" ;;
+		rpm:[-*]\ *) line="- ${line:2}" && printf '%s\n' "${line//%/%%}" ;;
+		rpm:*) printf '%s\n' "${line//%/%%}" ;;
+		esac
+	done
+	[ "$format" = rpm ] || printf '\n -- %s  %s\n' "$maintainer" "$(date -u -d "$date" '+%a, %d %b %Y 00:00:00 +0000')"
+}
+
 # zip_tree DIR ZIP: DIR's files, sorted, no directory entries and no extra
 # attributes; zip takes local times, which TZ=UTC makes UTC.
 zip_tree() {

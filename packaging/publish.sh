@@ -1,87 +1,171 @@
 #!/bin/bash
-# The one writer of the user's release directory. A release is made and
-# verified elsewhere; here it is copied into a directory of its own inside
-# DIR (the same file system, so that moving it in is renaming), verified
-# again against its SHA256SUMS, and only then renamed into place, file by
-# file, SHA256SUMS last. Whatever fails before that (a full disk, a signal,
-# a damaged copy), DIR keeps every file it had, as it had it.
-#   publish.sh check DIR          DIR may take a release: it does not exist,
-#                                 or it is a directory (or a link to one) that
-#                                 holds files of releases alone
-#   publish.sh move RELEASE DIR   RELEASE's files into DIR
-# Files of an earlier release that this one does not replace stay as they
-# are; nothing is removed.
-set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../scripts/targets.sh
-. "$here/../scripts/targets.sh"
+# The one writer of a directory of releases, DIR: each release is a
+# directory of its own there, published whole or not at all. It is made and
+# verified elsewhere, copied into a staging directory inside DIR (the same
+# file system), verified again, synced, and given its name by one rename,
+# which never replaces a name that is there. So whatever stops it (a signal,
+# a full disk, a failing step), DIR holds what it held, and at most a
+# staging directory that the next publish removes. Nothing else in DIR is
+# ever changed or removed; a name that is published is never replaced.
+#
+# A directory to publish holds SHA256SUMS, which lists every other file in
+# it, and nothing but directories and files. DIR holds such directories,
+# and publish.sh's own .daytest-lock and .daytest-staging.* alone.
+#
+# Sourced by scripts/dist, or run:
+#   publish.sh check DIR                DIR may take a release: it does not
+#                                       exist, or it is a directory (or a
+#                                       link to one) that holds what is
+#                                       said above alone
+#   publish.sh publish SOURCE DIR NAME  SOURCE published as DIR/NAME, under
+#                                       DIR's lock
+# The functions:
+#   publish_check DIR         as check above
+#   publish_lock DIR WHO      DIR made if missing, writable, and locked
+#                             (flock on DIR/.daytest-lock) until this shell
+#                             and the processes it starts have ended; WHO,
+#                             a line, names this publisher to a second one,
+#                             which is refused at once; the staging
+#                             directories of publishes that were stopped
+#                             removed
+#   publish_dir SOURCE DIR NAME   SOURCE as DIR/NAME, DIR locked first
+# Messages begin with $publisher (default: publish.sh).
+publisher=${publisher:-publish.sh}
+publish_lock_fd=
+publish_locked=
 
-# The names of the files that releases write, as one extended regular
-# expression: SHA256SUMS, and each kind's name.txt with any version and the
-# architectures that targets.txt gives that kind.
-release_names() {
-	local kind name arches alternatives=SHA256SUMS
-	for kind in "$here"/*/name.txt; do
-		kind=${kind%/name.txt}
-		kind=${kind##*/}
-		arches=$(target_rows | awk -v kind="$kind" '{
-			n = split($9, packages, ",")
-			for (i = 1; i <= n; i++) if (split(packages[i], p, ":") == 2 && p[1] == kind) print p[2]
-		}' | sed 's/[.]/[.]/g' | sort -u | paste -sd'|')
-		[ "$kind" != source ] || arches=-
-		[ -n "$arches" ] || continue
-		name=$(sed 's/[.]/[.]/g' "$here/$kind/name.txt")
-		name=${name//@VERSION@/[0-9]+([.][0-9]+)*}
-		alternatives+="|${name//@ARCH@/($arches)}"
-	done
-	printf '^(%s)$\n' "$alternatives"
-}
-
-refuse() {
-	echo "scripts/dist: $*" >&2
+publish_refuse() {
+	echo "$publisher: $*" >&2
 	exit 1
 }
 
-check() {
-	local dir=$1 names entry
+# publish_verify DIR: SHA256SUMS lists every other file under DIR, which
+# holds nothing but files and directories, and every sum holds. (As many
+# names as files, each listed once and each there, are those files.)
+publish_verify() {
+	local line types
+	local -A listed=()
+	[ -f "$1/SHA256SUMS" ] && [ ! -L "$1/SHA256SUMS" ] || return 1
+	while IFS= read -r line; do
+		[[ $line =~ ^[0-9a-f]{64}\ [\ *](.+)$ ]] && [ -z "${listed[${BASH_REMATCH[1]}]:-}" ] || return 1
+		listed[${BASH_REMATCH[1]}]=1
+	done <"$1/SHA256SUMS"
+	# The type of each but SHA256SUMS, a letter each; d for a directory.
+	types=$(find "$1" -mindepth 1 ! -path "$1/SHA256SUMS" -printf '%y') || return 1
+	types=${types//d/}
+	[[ $types != *[!f]* ]] && [ "${#types}" = "${#listed[@]}" ] &&
+		(cd "$1" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1)
+}
+
+publish_check() {
+	local dir=$1 entries entry
 	if [ -L "$dir" ] && [ ! -e "$dir" ]; then
-		refuse "$dir is a symbolic link to nothing: give a directory, or a link to one"
+		publish_refuse "$dir is a symbolic link to nothing: give a directory, or a link to one"
 	fi
 	[ -e "$dir" ] || return 0
-	[ -d "$dir" ] || refuse "$dir is no directory"
-	names=$(release_names)
-	while IFS= read -r -d '' entry; do
-		if [ ! -f "$dir/$entry" ] || [ -L "$dir/$entry" ] || ! grep -Eq "$names" <<<"$entry" ||
-			[[ $entry == *$'\n'* ]]; then
-			refuse "$dir holds $entry, which is no release file: give an empty directory, or one with earlier releases alone"
-		fi
-	done < <(find "$dir/" -mindepth 1 -maxdepth 1 -printf '%f\0')
-}
-
-move() {
-	local release=$1 dir=$2 file
-	check "$dir"
-	mkdir -p "$dir"
-	staging=$(mktemp -d "$dir/.daytest-dist.XXXXXX")
-	trap 'rm -rf "$staging"' EXIT
-	cp -- "$release"/* "$staging/"
-	(cd "$staging" && sha256sum --quiet --strict -c SHA256SUMS) ||
-		refuse "the release copied into $dir does not verify; $dir is as it was"
-	# On the disk before any name changes.
-	sync -- "$staging"/* "$staging"
-	for file in "$staging"/*; do
-		[ "${file##*/}" = SHA256SUMS ] || mv -f -- "$file" "$dir/"
+	[ -d "$dir" ] || publish_refuse "$dir is no directory"
+	# Each name ends with a /, which no name holds.
+	entries=$(find "$dir/" -mindepth 1 -maxdepth 1 -printf '%f/') || publish_refuse "cannot read $dir"
+	while [ -n "$entries" ]; do
+		entry=${entries%%/*}
+		entries=${entries#*/}
+		case $entry in
+		*$'\n'*) ;;
+		.daytest-lock) [ ! -f "$dir/$entry" ] || [ -L "$dir/$entry" ] || continue ;;
+		.daytest-staging.*) [ ! -d "$dir/$entry" ] || [ -L "$dir/$entry" ] || continue ;;
+		.*) ;;
+		*) [ ! -f "$dir/$entry/SHA256SUMS" ] || [ -L "$dir/$entry" ] || continue ;;
+		esac
+		publish_refuse "$dir holds $entry, which is no release (a directory with its SHA256SUMS): give an empty directory, or one with releases alone"
 	done
-	mv -f -- "$staging/SHA256SUMS" "$dir/"
-	rmdir -- "$staging"
-	trap - EXIT
 }
 
-case ${1:-} in
-check) check "$2" ;;
-move) move "$2" "$3" ;;
-*)
-	echo "usage: publish.sh check DIR | move RELEASE DIR" >&2
-	exit 2
-	;;
-esac
+publish_lock() {
+	local dir=$1 who=$2 holder staging
+	[ -z "$publish_locked" ] || publish_refuse "$publish_locked is locked already"
+	publish_check "$dir"
+	mkdir -p -- "$dir" 2>/dev/null || publish_refuse "cannot make $dir: give a directory that can be made, or one that is there"
+	[ -w "$dir" ] || publish_refuse "$dir is not writable: give a directory that this user can write"
+	{ exec {publish_lock_fd}>>"$dir/.daytest-lock"; } 2>/dev/null ||
+		publish_refuse "cannot open $dir/.daytest-lock: give a directory that this user can write"
+	flock -n -E 200 "$publish_lock_fd" || case $? in
+	200)
+		holder=$(head -n 1 "$dir/.daytest-lock")
+		publish_refuse "$dir is being published into by ${holder:-another publisher}: try again when it has finished, or give another directory"
+		;;
+	*) publish_refuse "cannot lock $dir/.daytest-lock" ;;
+	esac
+	printf '%s\n' "$who" >"$dir/.daytest-lock" || publish_refuse "cannot write $dir/.daytest-lock"
+	publish_locked=$dir
+	# Now that no other publisher is at work in DIR, what it holds is as it
+	# will stay, and a staging directory is one that a publish left when it
+	# was stopped.
+	publish_check "$dir"
+	for staging in "$dir"/.daytest-staging.*; do
+		[ -d "$staging" ] || continue
+		rm -rf -- "$staging" 2>/dev/null ||
+			echo "$publisher: cannot remove $staging, which a publish that was stopped left; it is no release, and the next publish tries again" >&2
+	done
+}
+
+# publish_dir SOURCE DIR NAME, in a shell of its own, whose traps remove its
+# staging directory, and nothing else, however it ends.
+publish_dir() (
+	source=$1 dir=$2 name=$3 staging=
+	set -eu
+	if [ -z "$publish_locked" ] || [ ! "$publish_locked" -ef "$dir" ]; then
+		publish_refuse "$dir is not locked: publish_lock first"
+	fi
+	case $name in
+	'' | .* | */* | *$'\n'*) publish_refuse "$name is no name for a release" ;;
+	esac
+	publish_verify "$source" ||
+		publish_refuse "$source does not verify against its SHA256SUMS, which must list its every file: nothing published"
+	if [ -e "$dir/$name" ] || [ -L "$dir/$name" ]; then
+		if [ -d "$dir/$name" ] && [ ! -L "$dir/$name" ] && diff -rq --no-dereference -- "$source" "$dir/$name" >/dev/null 2>&1; then
+			echo "$publisher: $dir/$name is published already, with these same bytes: nothing to do"
+			exit 0
+		fi
+		publish_refuse "$dir/$name is published already, with other bytes (another commit of the same version?): a published release is never replaced; give this one another version, or another directory"
+	fi
+	# shellcheck disable=SC2154 # set in the trap
+	trap 'left=$?; [ -z "$staging" ] || rm -rf -- "$staging" 2>/dev/null; exit "$left"' EXIT
+	trap 'exit 129' HUP
+	trap 'exit 130' INT
+	trap 'exit 143' TERM
+	staging=$(mktemp -d "$dir/.daytest-staging.XXXXXX") ||
+		publish_refuse "cannot make a staging directory in $dir: nothing published"
+	# mktemp's 0700 would keep others out of the release.
+	chmod 0755 "$staging" || publish_refuse "cannot set the mode of $staging: nothing published"
+	cp -R -- "$source/." "$staging/" || publish_refuse "cannot copy $source into $dir: nothing published"
+	publish_verify "$staging" || publish_refuse "the copy in $dir does not verify: nothing published"
+	# On the disk before it has its name; the name on the disk after.
+	find "$staging" -exec sync -- {} + || publish_refuse "cannot sync the copy in $dir: nothing published"
+	# -n: renameat2's RENAME_NOREPLACE, which leaves a name that is taken
+	# as it is (and mv may say nothing of it).
+	mv -n -T -- "$staging" "$dir/$name" || :
+	if [ -e "$staging" ]; then
+		if [ -e "$dir/$name" ] || [ -L "$dir/$name" ]; then
+			publish_refuse "$dir/$name was made while this release was being published, and is left as it is: nothing published"
+		fi
+		publish_refuse "cannot rename the copy in $dir to $name: nothing published"
+	fi
+	staging=
+	sync -- "$dir" || echo "$publisher: cannot sync $dir: $dir/$name may be lost if the system stops now" >&2
+	echo "$publisher: published $dir/$name"
+)
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+	set -eu
+	case ${1:-}:$# in
+	check:2) publish_check "$2" ;;
+	publish:4)
+		publish_lock "$3" "publish.sh of $4 (process $$ on $(uname -n), since $(date -u '+%F %T UTC'))"
+		publish_dir "$2" "$3" "$4"
+		;;
+	*)
+		echo "usage: publish.sh check DIR | publish SOURCE DIR NAME" >&2
+		exit 2
+		;;
+	esac
+fi

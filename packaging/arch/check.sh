@@ -25,6 +25,7 @@
 # DIST_DIR is a release directory: the source tarball daytest-VERSION.tar.gz,
 # the x86-64 tarball, and (but for reproducible) the package.
 set -u
+unset CDPATH
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../tests/dist/package.sh
 . "$here/../../tests/dist/package.sh" "$@"

@@ -6,6 +6,12 @@
 #                                           root; man -w finds its page
 #   check.sh remove DIST ARCH VERSION ROOT  dpkg --purge there leaves no
 #                                           file behind
+#   check.sh changelog DIST ARCH VERSION [CHANGELOG]
+#                                           its Debian changelog, as
+#                                           dpkg-parsechangelog reads it, is
+#                                           CHANGELOG.md's history (HEAD's,
+#                                           or CHANGELOG, to show the check
+#                                           failing)
 # The programs installed under ROOT are run by tests/e2e/posix.sh.
 set -u
 here=$(dirname "$0")
@@ -38,6 +44,19 @@ remove)
 	expect "dpkg --purge" dpkg --root="$root" --force-not-root --purge daytest >/dev/null
 	left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*' | tr '\n' ' ')
 	expect "files left after removal: $left" test -z "$left"
+	;;
+changelog)
+	history=$(history "$root")
+	dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/daytest/changelog.Debian.gz | gunzip \
+		>"$scratch/changelog.Debian"
+	maintainer=$(dpkg-deb -f "$deb" Maintainer)
+	got=$(dpkg-parsechangelog -l "$scratch/changelog.Debian" --format rfc822 --all |
+		awk '/^Version: / { v = $2 } /^Maintainer: / { m = substr($0, 13) } /^Timestamp: / { print v, $2, m }')
+	want=$(changelog_entries "$history" | while read -r entry date; do
+		echo "$entry-1 $(date -u -d "$date" +%s) $maintainer"
+	done)
+	expect "the Debian changelog's entries, '$got', are not CHANGELOG.md's, '$want'" test -n "$got" -a "$got" = "$want"
+	changelog_has "the Debian changelog" "$(cat "$scratch/changelog.Debian")" "$history"
 	;;
 *) fail "unknown mode $mode" ;;
 esac

@@ -1,23 +1,17 @@
 # The Debian package, by CPack DEB: the programs and pages of the POSIX
 # install, and what only it carries (a component that a plain cmake
-# --install leaves out): its copyright, the Debian and upstream changelogs,
-# the README, compressed as Debian keeps its documents, and the lintian
-# override. dpkg-shlibdeps, told the architecture through DEB_HOST_ARCH
-# when cpack runs, reads that architecture's libraries.
+# --install leaves out): its copyright, the upstream changelog, the README,
+# compressed as Debian keeps its documents, and the lintian override; its
+# Debian changelog, CHANGELOG.md's history in Debian's form, is build.sh's.
+# dpkg-shlibdeps, told the architecture through DEB_HOST_ARCH when cpack
+# runs, reads that architecture's libraries.
 include("${PROJECT_SOURCE_DIR}/cmake/gzip.cmake")
 
-# The date of the release is that of the last commit (SOURCE_DATE_EPOCH,
-# which string(TIMESTAMP) honours), not that of the build.
-string(TIMESTAMP DAYTEST_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-# The package's version has a Debian revision (-1), so its changelog is the
-# Debian one by name.
-configure_file("${CMAKE_CURRENT_LIST_DIR}/changelog.in" "${CMAKE_BINARY_DIR}/changelog.Debian" @ONLY)
-daytest_gzip("${CMAKE_BINARY_DIR}/changelog.Debian" "${CMAKE_BINARY_DIR}/changelog.Debian.gz")
 daytest_gzip("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_BINARY_DIR}/changelog.gz")
 daytest_gzip("${PROJECT_SOURCE_DIR}/README.md" "${CMAKE_BINARY_DIR}/README.md.gz")
 install(
-  FILES "${CMAKE_CURRENT_LIST_DIR}/copyright" "${CMAKE_BINARY_DIR}/changelog.Debian.gz"
-        "${CMAKE_BINARY_DIR}/changelog.gz" "${CMAKE_BINARY_DIR}/README.md.gz"
+  FILES "${CMAKE_CURRENT_LIST_DIR}/copyright" "${CMAKE_BINARY_DIR}/changelog.gz"
+        "${CMAKE_BINARY_DIR}/README.md.gz"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}"
   COMPONENT debian
   EXCLUDE_FROM_ALL)

@@ -8,9 +8,16 @@ set(root "${CMAKE_CURRENT_BINARY_DIR}/dpkg-root-${arch}")
 dist_test(${name}.lintian COMMAND "${LINTIAN}" --fail-on error,warning "${package}"
           FIXTURES dist)
 dist_test(${name}.files COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} FIXTURES dist)
+dist_test(${name}.changelog COMMAND bash "${check}" changelog "${dist}" ${arch} ${PROJECT_VERSION} FIXTURES dist)
 dist_test(${name}.install COMMAND bash "${check}" install "${dist}" ${arch} ${PROJECT_VERSION} "${root}"
           FIXTURES dist SETUP ${name}-root)
 if(target_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR)
+  # The changelog check, shown to fail on another history than the one the
+  # package carries.
+  dist_test(dist.deb.changelog.fails_on_another_history
+            COMMAND bash "${check}" changelog "${dist}" ${arch} ${PROJECT_VERSION}
+                    "${PROJECT_SOURCE_DIR}/tests/dist/fixtures/CHANGELOG-other.md"
+            FIXTURES dist PASS "FAIL: the Debian changelog's entries, .* are not CHANGELOG.md's")
   set(group dates)
   set(environment ${faketime} "LAUNCHER=${launchers}/faketime.sh")
 else()

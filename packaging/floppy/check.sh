@@ -18,11 +18,13 @@ here=$(dirname "$0")
 # and from C: by the path to it, with and without its extension (in a
 # shell of its own, whose output can be sent to a file).
 floppy() {
-	local listing start image="imgmount a \"$dist/DAYTEST.IMG\" -t floppy"
-	listing=$(mdir -i "$dist/$(package_name floppy -)" :: 2>&1)
-	expect "the image is 1474560 bytes" test "$(stat -c %s "$dist/$(package_name floppy -)")" = 1474560
+	local listing start file image
+	file=$dist/$(package_name floppy -)
+	image="imgmount a \"$file\" -t floppy"
+	listing=$(mdir -i "$file" :: 2>&1)
+	expect "the image is 1474560 bytes" test "$(stat -c %s "$file")" = 1474560
 	expect "the volume label" grep -q 'Volume in drive : is DAYTEST' <<<"$listing"
-	mcopy -i "$dist/$(package_name floppy -)" ::README.TXT ::EXAMPLE.BAT "$scratch/"
+	mcopy -i "$file" ::README.TXT ::EXAMPLE.BAT "$scratch/"
 	screen "$scratch/README.TXT"
 	expect "README.TXT: not a word that the disk is no boot disk" grep -q 'not a boot disk' "$scratch/README.TXT"
 	example_bat "$scratch/EXAMPLE.BAT" from-a true "$image" 'mount c "@C@"' 'a:' 'command /c EXAMPLE.BAT >C:\OUT.TXT'

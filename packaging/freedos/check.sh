@@ -4,6 +4,9 @@
 #   check.sh files DIST - VERSION  it holds files.txt
 #   check.sh run DIST - VERSION    the LSM's fields, then the case tables and
 #                                  its example batch file in DOSBox
+#   check.sh lsm-fails-on DIST - VERSION FIELD
+#                                  the LSM's check on the package's LSM
+#                                  without FIELD's line, to show that it fails
 set -u
 here=$(dirname "$0")
 # shellcheck source=../../tests/dist/package.sh
@@ -15,15 +18,15 @@ here=$(dirname "$0")
 # shellcheck source=../dos/example.sh
 . "$here/../dos/example.sh"
 
-# The LSM's fields, the 8.3 names, Deflate, then C:\BIN's programs.
-freedos() {
-	local root=$scratch/c lsm field methods names
-	unzip -q "$dist/$(package_name freedos -)" -d "$root"
-	lsm=$(tr -d '\r' <"$root/APPINFO/DAYTEST.LSM")
+# check_lsm LSM: the fields that FreeDOS's template makes mandatory, and
+# ours.
+check_lsm() {
+	local lsm field
+	lsm=$(tr -d '\r' <"$1")
 	expect "the LSM opens with Begin3" test "$(head -n 1 <<<"$lsm")" = Begin3
 	expect "the LSM closes with End" test "$(tail -n 1 <<<"$lsm")" = End
 	for field in Title Version Entered-date Description Summary Keywords Author Maintained-by \
-		Platforms Copying-policy; do
+		Primary-site Platforms Copying-policy; do
 		expect "the LSM has no $field" grep -q "^$field: *[^ ]" <<<"$lsm"
 	done
 	expect "the LSM's version is not $version" grep -qx "Version: *$version" <<<"$lsm"
@@ -32,7 +35,14 @@ freedos() {
 	# FreeDOS lists Description as the one line and Summary as the longer
 	# text, which may go on.
 	expect "the LSM's Description goes on" test "$(sed -n '/^Description:/{n;p}' <<<"$lsm" | cut -c1)" != ' '
-	
+}
+
+# The LSM's fields, the 8.3 names, Deflate, then C:\BIN's programs.
+freedos() {
+	local root=$scratch/c methods names
+	unzip -q "$dist/$(package_name freedos -)" -d "$root"
+	check_lsm "$root/APPINFO/DAYTEST.LSM"
+
 	names=$(unzip -Z1 "$dist/$(package_name freedos -)" | tr '\n' ' ')
 	expect "the package's files, in order: $names" test "$names" = \
 		"$(tr '\n' ' ' <"$here/files.txt")"
@@ -57,6 +67,10 @@ freedos() {
 case $mode in
 files) package_has freedos - ;;
 run) freedos ;;
+lsm-fails-on)
+	unzip -p "$dist/$(package_name freedos -)" APPINFO/DAYTEST.LSM | grep -v "^$root:" >"$scratch/DAYTEST.LSM"
+	check_lsm "$scratch/DAYTEST.LSM"
+	;;
 *) fail "unknown mode $mode" ;;
 esac
 finish

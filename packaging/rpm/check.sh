@@ -7,6 +7,12 @@
 #   check.sh install DIST ARCH VERSION ROOT rpm -i into a throwaway rpm
 #                                           database under ROOT
 #   check.sh remove DIST ARCH VERSION ROOT  rpm -e there leaves no file behind
+#   check.sh changelog DIST ARCH VERSION [CHANGELOG]
+#                                           its %changelog, as rpm reads it,
+#                                           is CHANGELOG.md's history (HEAD's,
+#                                           or CHANGELOG, to show the check
+#                                           failing), under its packager's
+#                                           name
 # The programs installed under ROOT are run by tests/e2e/posix.sh.
 set -u
 here=$(dirname "$0")
@@ -37,6 +43,17 @@ remove)
 	expect "rpm -e" rpm --root "$root" --dbpath /var/lib/rpm -e daytest
 	left=$(cd "$root" && find . ! -type d ! -path './var/lib/rpm/*' | tr '\n' ' ')
 	expect "files left after removal: $left" test -z "$left"
+	;;
+changelog)
+	history=$(history "$root")
+	# rpm keeps each entry's day as its noon, UTC.
+	got=$(TZ=UTC rpm -qp --qf '[%{CHANGELOGTIME:day} %{CHANGELOGNAME}\n]' "$rpm")
+	packager=$(rpm -qp --qf '%{PACKAGER}' "$rpm")
+	want=$(changelog_entries "$history" | while read -r entry date; do
+		echo "$(date -u -d "$date" '+%a %b %d %Y') $packager - $entry-1"
+	done)
+	expect "the RPM's %changelog entries, '$got', are not CHANGELOG.md's, '$want'" test -n "$got" -a "$got" = "$want"
+	changelog_has "the RPM's %changelog" "$(rpm -qp --changelog "$rpm")" "$history"
 	;;
 *) fail "unknown mode $mode" ;;
 esac

@@ -10,6 +10,15 @@ dist_test(${name}.rpmlint COMMAND "${RPMLINT}" -c "${CMAKE_CURRENT_LIST_DIR}/rpm
                                   "${package}" FIXTURES dist
           PASS " 0 errors, 0 warnings")
 dist_test(${name}.files COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} FIXTURES dist)
+dist_test(${name}.changelog COMMAND bash "${check}" changelog "${dist}" ${arch} ${PROJECT_VERSION} FIXTURES dist)
+# The changelog check, shown to fail on another history than the one the
+# package carries.
+if(arch STREQUAL "x86_64")
+  dist_test(dist.rpm.changelog.fails_on_another_history
+            COMMAND bash "${check}" changelog "${dist}" ${arch} ${PROJECT_VERSION}
+                    "${PROJECT_SOURCE_DIR}/tests/dist/fixtures/CHANGELOG-other.md"
+            FIXTURES dist PASS "FAIL: the RPM's %changelog entries, .* are not CHANGELOG.md's")
+endif()
 dist_test(${name}.install COMMAND bash "${check}" install "${dist}" ${arch} ${PROJECT_VERSION} "${root}"
           FIXTURES dist SETUP ${name}-root)
 foreach(group dates zones)

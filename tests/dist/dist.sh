@@ -1,6 +1,7 @@
 #!/bin/bash
 # The release as a whole: how scripts/dist makes it and what it holds. Each
-# package's own checks are its kind's (packaging/KIND/check.sh).
+# package's own checks are its kind's (packaging/KIND/check.sh); how it is
+# published, packaging/publish.sh's (publish.sh).
 #
 # usage: dist.sh MODE DIST_DIR [ARGS]
 #   elsewhere SOURCE_DIR OTHER_DIR   scripts/dist from a clone of SOURCE_DIR
@@ -9,20 +10,38 @@
 #                                    another order), under umask 077, as
 #                                    another user on a host of another name,
 #                                    into OTHER_DIR/dist
-#   refuses SOURCE_DIR               scripts/dist refuses a directory that
-#                                    holds another file, and leaves it be
+#   refuses SOURCE_DIR               scripts/dist, with a CDPATH that names
+#                                    a decoy, refuses a directory that holds
+#                                    another file, and leaves it be
+#   refusals SOURCE_DIR              what scripts/dist refuses before it
+#                                    builds anything, each saying why and
+#                                    leaving DIR and TMPDIR as they were:
+#                                    its usage, a DIR that another dist
+#                                    holds, a TMPDIR that is missing, too
+#                                    small, DIR or inside it, a DIR that is
+#                                    read-only (in a mount namespace)
+#   sources SOURCE_DIR               a clone's new version without its
+#                                    CHANGELOG.md entry, then with it but a
+#                                    README that names the earlier files:
+#                                    refused before the build
+#   changelog                        the changelogs made of CHANGELOG.md, as
+#                                    dpkg-parsechangelog and rpmspec read
+#                                    them; the ones refused
+#   signals SOURCE_DIR SIGNAL        SIGNAL (TERM, INT) to scripts/dist in
+#                                    its build stops the build's commands,
+#                                    then removes the work directory
+#   crlf SOURCE_DIR                  a clone with core.autocrlf=true: no CR
+#                                    in its scripts and tables, and the same
+#                                    archive as the committed bytes
+#   crlf-fails SOURCE_DIR            the same check on such a clone of a
+#                                    commit without .gitattributes, to show
+#                                    that it fails
 #   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte, in two
 #                                    directories
 #   release DIST_DIR                 the release holds the packages that
 #                                    targets.txt names and SHA256SUMS, which
 #                                    holds; each Linux package's README
 #   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
-#   publish DIST_DIR                 packaging/publish.sh moves the release
-#                                    into the directories a user may give,
-#                                    and refuses the others, unchanged
-#   full-disk DIST_DIR               on a file system too small for it, the
-#                                    move fails and leaves an earlier
-#                                    release as it was
 #   dos-names PACKAGE...             every name in the packages an 8.3 name
 #   screen FILE                      the text fits one 80x25 DOS screen
 #   text FILE...                     the texts are DOS texts, as texts checks them
@@ -30,6 +49,7 @@
 #                                    .deb and the tarball, run as they stand
 #                                    in a throwaway root
 set -u
+unset CDPATH
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=package.sh
 . "$here/package.sh"
@@ -75,108 +95,227 @@ elsewhere() {
 }
 
 # refuses SOURCE_DIR: scripts/dist given a directory with a file of the
-# user's in it, from a clone with a change that is not committed.
+# user's in it, from a clone with a change that is not committed, with a
+# CDPATH under which its own directory is a decoy's.
 refuses() {
-	mkdir -p "$scratch/out"
+	mkdir -p "$scratch/out" "$scratch/decoy/scripts" "$scratch/tmp"
 	echo mine >"$scratch/out/KEEPME"
 	git clone -q "$1" "$scratch/clone"
 	echo changed >>"$scratch/clone/README.md"
-	bash "$scratch/clone/scripts/dist" --no-setup "$scratch/out" 2>"$scratch/err"
+	(cd "$scratch/clone" && CDPATH=$scratch/decoy TMPDIR=$scratch/tmp bash scripts/dist --no-setup "$scratch/out") \
+		>"$scratch/stdout" 2>"$scratch/err"
 	expect "scripts/dist took a directory with another file in it" test $? != 0
-	expect "it did not say why: $(cat "$scratch/err")" grep -q 'KEEPME, which is no release file' "$scratch/err"
+	expect "it did not say why: $(cat "$scratch/err")" grep -q 'KEEPME, which is no release' "$scratch/err"
 	expect "it did not say that uncommitted changes are left out: $(cat "$scratch/err")" \
 		grep -q 'uncommitted changes are left out' "$scratch/err"
-	expect "it changed the directory: $(ls "$scratch/out" | tr '\n' ' ')" \
+	expect "it wrote to stdout: $(cat "$scratch/stdout")" test ! -s "$scratch/stdout"
+	expect "it changed the directory: $(ls -A "$scratch/out" | tr '\n' ' ')" \
 		test "$(ls -A "$scratch/out")" = KEEPME -a "$(cat "$scratch/out/KEEPME")" = mine
+	expect "it left $(ls -A "$scratch/tmp") in TMPDIR" test -z "$(ls -A "$scratch/tmp")"
 }
 
-# earlier DIR: an earlier release in DIR, as a user keeps it: 0.9.0's
-# packages under their own names, and the names that every release writes
-# (the DOS packages, SHA256SUMS) with 0.9.0's bytes.
-earlier() {
-	mkdir -p "$1"
-	echo 'an earlier floppy' >"$1/DAYTEST.IMG"
-	echo 'an earlier FreeDOS package' >"$1/daytest.zip"
-	echo 'an earlier Debian package' >"$1/daytest_0.9.0-1_amd64.deb"
-	echo 'an earlier zip' >"$1/daytest-0.9.0-windows-x86.zip"
-	(cd "$1" && sha256sum -- * >SHA256SUMS)
-}
-
-# snapshot DIR: every name in DIR with its type and bytes' sum.
-snapshot() {
-	(cd "$1" && find . -printf '%p %y\n' | sort && find . -type f -exec sha256sum {} + | sort)
-}
-
-# publish_into WHAT DIR EXPECTED: packaging/publish.sh moves the release in
-# DIST_DIR into DIR, which it must (EXPECTED 0) or must refuse (1), leaving
-# DIR as it was; where it moves, the release's files are all there, DIR's
-# other files as they were, SHA256SUMS verifies and no staging is left.
-publish_into() {
-	local what=$1 dir=$2 expected=$3 before sums status file changed=
-	before=$(snapshot "$dir" 2>/dev/null)
-	sums=$(cd "$dir" 2>/dev/null && find . -maxdepth 1 -type f -exec sha256sum {} +)
-	bash "$here/../../packaging/publish.sh" move "$dist" "$dir" 2>"$scratch/err"
+# dist_run WHAT STATUS MESSAGE DIR ARG...: scripts/dist ARG... (TMPDIR and
+# the rest set by the caller) ends with STATUS, and says MESSAGE (an
+# extended regular expression) on stderr, or on stdout for the status 0;
+# before anything is built (a cmake that the PATH names first says so),
+# leaving DIR and TMPDIR as they were.
+dist_run() {
+	local what=$1 want=$2 message=$3 dir=$4 before tmp_before status stream=err
+	shift 4
+	before=$(listing "$dir")
+	tmp_before=$(listing "${TMPDIR:-/tmp}")
+	rm -f "$scratch/built"
+	PATH=$scratch/bin:$PATH bash "$here/../../scripts/dist" --no-setup "$@" >"$scratch/out" 2>"$scratch/err"
 	status=$?
-	if [ "$expected" = 1 ]; then
-		expect "$what: published, status $status" test "$status" != 0
-		expect "$what: not said why: $(cat "$scratch/err")" grep -q 'scripts/dist: ' "$scratch/err"
-		expect "$what: changed" test "$(snapshot "$dir" 2>/dev/null)" = "$before"
+	[ "$want" != 0 ] || stream=out
+	expect "$what: status $status, not $want: $(cat "$scratch/err")" test "$status" = "$want"
+	expect "$what: not said ('$message'): $(cat "$scratch/$stream")" grep -Eq "$message" "$scratch/$stream"
+	expect "$what: cmake run" test ! -e "$scratch/built"
+	expect "$what: DIR changed" test "$(listing "$dir")" = "$before"
+	expect "$what: TMPDIR changed" test "$(listing "${TMPDIR:-/tmp}")" = "$tmp_before"
+}
+
+# refusals SOURCE_DIR, in a mount namespace of its own.
+refusals() {
+	local dir=$scratch/refused tmp=$scratch/tmp
+	mkdir -p "$scratch/bin" "$dir" "$tmp" "$scratch/small" "$scratch/ro" "$scratch/cwd"
+	printf '#!/bin/sh\necho "$@" >>"%s"\nexit 1\n' "$scratch/built" >"$scratch/bin/cmake"
+	chmod 0755 "$scratch/bin/cmake"
+	export TMPDIR=$tmp
+	(cd "$scratch/cwd" && dist_run "--help" 0 '^usage: scripts/dist \[--no-setup\] \[DIR\]$' "$scratch/cwd" --help)
+	expect "--help made $(ls -A "$scratch/cwd")" test -z "$(ls -A "$scratch/cwd")"
+	dist_run "an option that is none" 2 'no option -x' "$dir" -x "$dir"
+	dist_run "two directories" 2 '^usage: ' "$dir" "$dir" "$dir"
+
+	# Another dist at work in DIR: this shell holds the lock, as it would.
+	(
+		publisher='test'
+		# shellcheck source=../../packaging/publish.sh
+		. "$here/../../packaging/publish.sh"
+		publish_lock "$dir" "the dist of another test (process $$)"
+		dist_run "a directory that another dist holds" 1 \
+			"refused is being published into by the dist of another test \(process $$\): try again" "$dir" "$dir"
+	)
+	TMPDIR=$scratch/missing dist_run "a TMPDIR that is missing" 1 'TMPDIR \(.*/missing\) is no directory' \
+		"$dir" "$dir"
+	mount -t tmpfs -o size=8m daytest-small "$scratch/small"
+	TMPDIR=$scratch/small dist_run "a TMPDIR of 8 MiB" 1 \
+		'TMPDIR \(.*/small\) has 8 MiB free, and a release needs [0-9]+ MiB there' "$dir" "$dir"
+	umount "$scratch/small"
+	TMPDIR=$dir dist_run "a TMPDIR that is DIR" 1 'TMPDIR \(.*/refused\) is .*/refused, or inside it' "$dir" "$dir"
+	mkdir "$dir/tmp"
+	TMPDIR=$dir/tmp dist_run "a TMPDIR inside DIR" 1 'TMPDIR \(.*/refused/tmp\) is .*/refused, or inside it' \
+		"$dir" "$dir"
+	rmdir "$dir/tmp"
+	mount -t tmpfs -o ro daytest-ro "$scratch/ro"
+	dist_run "a read-only DIR" 1 'ro is not writable' "$scratch/ro" "$scratch/ro"
+	dist_run "a DIR that cannot be made" 1 'cannot make .*/ro/below' "$scratch/ro" "$scratch/ro/below"
+	umount "$scratch/ro"
+}
+
+# commit CLONE MESSAGE: what is changed in CLONE, committed.
+commit() {
+	git -C "$1" -c user.name=test -c user.email=test@example.org commit -q -a -m "$2"
+}
+
+# refused WHAT CLONE MESSAGE: the clone's scripts/dist refuses its sources,
+# saying MESSAGE, and leaves nothing behind.
+refused() {
+	local status
+	TMPDIR=$scratch/tmp bash "$2/scripts/dist" --no-setup "$scratch/out" 2>"$scratch/err"
+	status=$?
+	expect "$1: status $status, not 1" test "$status" = 1
+	expect "$1: not said: $(cat "$scratch/err")" grep -q "$3" "$scratch/err"
+	expect "$1: left $(ls -A "$scratch/out" | tr '\n' ' ') in DIR" test "$(ls -A "$scratch/out")" = .daytest-lock
+	expect "$1: left $(ls -A "$scratch/tmp") in TMPDIR" test -z "$(ls -A "$scratch/tmp")"
+}
+
+# sources SOURCE_DIR: a new version in a clone, refused for what its
+# sources lack; the version is one that no CHANGELOG.md holds.
+sources() {
+	local clone=$scratch/clone version=99.0.0 earlier
+	git clone -q "$1" "$clone"
+	mkdir -p "$scratch/tmp"
+	earlier=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' "$clone/CMakeLists.txt")
+	sed -i "s/^  VERSION [0-9.]*\$/  VERSION $version/" "$clone/CMakeLists.txt"
+	commit "$clone" "$version"
+	refused "a version without its CHANGELOG.md entry" "$clone" \
+		"CHANGELOG.md: its newest entry is $earlier's, not $version's: write what $version brings"
+	sed -i "0,/^## /s//## $version - 2099-01-01\n\n- Whatever it brings.\n\n&/" "$clone/CHANGELOG.md"
+	commit "$clone" "$version in CHANGELOG.md"
+	refused "a version whose README names the earlier files" "$clone" \
+		"README.md names the files of $earlier, not of $version"
+}
+
+# changelog_made WHAT STATUS MESSAGE FORMAT VERSION: packaging/lib.sh's
+# changelog of $scratch/CHANGELOG.md for VERSION ends with STATUS; it says
+# MESSAGE (an extended regular expression), or writes $scratch/made.
+changelog_made() {
+	local status
+	bash -c '. "$1" && changelog "$2" "$3" "$4" "A Packager <packager@example.org>"' sh \
+		"$here/../../packaging/lib.sh" "$4" "$scratch/CHANGELOG.md" "$5" >"$scratch/made" 2>"$scratch/err"
+	status=$?
+	expect "$1: status $status, not $2" test "$status" = "$2"
+	[ -z "$3" ] || expect "$1: not said ('$3'): $(cat "$scratch/err")" grep -Eq "$3" "$scratch/err"
+}
+
+# changelog: two entries, with an item that goes on, one with a blank line
+# and a %, as Debian's and RPM's tools read them; then what is refused.
+changelog() {
+	local got
+	printf '%s\n' '# Changelog' '' '## 1.1.0 - 2027-03-01' '' '- Two things:' '  one,' '' '  and 100% the other.' \
+		'* Starred.' '' '## 1.0.0 - 2026-12-24' '' '- The first.' >"$scratch/CHANGELOG.md"
+	changelog_made "a Debian changelog of two entries" 0 '' deb 1.1.0
+	got=$(dpkg-parsechangelog -l "$scratch/made" --format rfc822 --all 2>&1 |
+		awk '/^Version: / { v = $2 } /^Maintainer: / { m = substr($0, 13) } /^Timestamp: / { print v, $2, m }')
+	expect "the Debian changelog, as dpkg-parsechangelog reads it: $got" test "$got" = \
+		"1.1.0-1 $(date -u -d 2027-03-01 +%s) A Packager <packager@example.org>
+1.0.0-1 $(date -u -d 2026-12-24 +%s) A Packager <packager@example.org>"
+	expect "the Debian changelog's items: $(cat "$scratch/made")" grep -qx '  \* Two things:' "$scratch/made"
+	expect "the Debian changelog's items: $(cat "$scratch/made")" grep -qx '    and 100% the other\.' "$scratch/made"
+	changelog_made "an RPM changelog of two entries" 0 '' rpm 1.1.0
+	printf '%s\n' 'Name: daytest' 'Version: 1.1.0' 'Release: 1' 'Summary: s' 'License: ISC' '%description' 'd' \
+		'%changelog' >"$scratch/daytest.spec"
+	cat "$scratch/made" >>"$scratch/daytest.spec"
+	got=$(TZ=UTC rpmspec -q --qf '[%{CHANGELOGTIME:day} %{CHANGELOGNAME}|%{CHANGELOGTEXT}\n]' "$scratch/daytest.spec" 2>&1 |
+		tr '\n' '~')
+	expect "the RPM changelog, as rpmspec reads it: $got" test "$got" = \
+		'Mon Mar 01 2027 A Packager <packager@example.org> - 1.1.0-1|- Two things:~  one,~  and 100% the other.~- Starred.~Thu Dec 24 2026 A Packager <packager@example.org> - 1.0.0-1|- The first.~'
+
+	changelog_made "a version without its entry" 1 "CHANGELOG.md: its newest entry is 1.1.0's, not 1.2.0's" deb 1.2.0
+	changelog_made "an earlier version" 1 "CHANGELOG.md: its newest entry is 1.1.0's, not 1.0.0's" rpm 1.0.0
+	printf '%s\n' '# Changelog' '' 'No entry.' >"$scratch/CHANGELOG.md"
+	changelog_made "no entry" 1 "CHANGELOG.md: no entry, '## 1.0.0 - YYYY-MM-DD', for 1.0.0" deb 1.0.0
+	printf '%s\n' '## 1.0.0' '' '- The first.' >"$scratch/CHANGELOG.md"
+	changelog_made "an entry without its day" 1 "CHANGELOG.md:1: '## 1.0.0' is no '## VERSION - YYYY-MM-DD'" deb 1.0.0
+	printf '%s\n' '## 1.0.0 - 2026-02-30' >"$scratch/CHANGELOG.md"
+	changelog_made "a day that is none" 1 "CHANGELOG.md:1: '## 1.0.0 - 2026-02-30' is no" rpm 1.0.0
+	printf '%s\n' '## 1.0.0 - 2026-12-24' '' '- The first.' >"$scratch/CHANGELOG.md"
+	changelog_made "another format" 1 'changelog: no format txt' txt 1.0.0
+}
+
+# signals SOURCE_DIR SIGNAL: SIGNAL to scripts/dist, from the first cmake
+# of its build, which then works on until it is stopped (a minute at most)
+# and says whether the work directory was still there when it was.
+signals() {
+	local bin=$scratch/bin out=$scratch/out tmp=$scratch/tmp want pid status
+	case $2 in
+	TERM) want=143 ;;
+	INT) want=130 ;;
+	*)
+		fail "no signal $2"
 		return
+		;;
+	esac
+	mkdir -p "$bin" "$tmp"
+	mkfifo "$scratch/never"
+	{
+		echo '#!/bin/bash'
+		echo "trap 'if [ -d \"\$2\" ]; then echo there; else echo gone; fi >\"$scratch/work\"; exit 143' TERM"
+		echo "echo \$\$ >\"$scratch/cmake.pid\""
+		echo "kill -s $2 \"\$(cat \"$scratch/dist.pid\")\""
+		echo "read -r -t 60 _ <>\"$scratch/never\""
+		echo "echo 'never stopped' >\"$scratch/work\""
+	} >"$bin/cmake"
+	chmod 0755 "$bin/cmake"
+	(cd "$1" && PATH=$bin:$PATH TMPDIR=$tmp bash -c \
+		'echo $$ >"$1"; exec env --default-signal=INT bash scripts/dist --no-setup "$2"' sh "$scratch/dist.pid" "$out") \
+		2>"$scratch/err"
+	status=$?
+	expect "scripts/dist, sent SIG$2: status $status, not $want: $(cat "$scratch/err")" test "$status" = "$want"
+	expect "the build's cmake, when it was stopped: $(cat "$scratch/work" 2>&1), not the work directory there" \
+		test "$(cat "$scratch/work" 2>&1)" = there
+	pid=$(cat "$scratch/cmake.pid" 2>/dev/null)
+	expect "the build's cmake still runs" test -n "$pid" -a ! -d "/proc/${pid:-0}"
+	expect "the work directory left: $(ls -A "$tmp")" test -z "$(ls -A "$tmp")"
+	expect "DIR holds $(ls -A "$out" | tr '\n' ' ')" test "$(ls -A "$out")" = .daytest-lock
+}
+
+# crlf_check CLONE WHAT: no CR in what CLONE's checkout reads as text, and
+# its archive is the committed bytes.
+crlf_check() {
+	local rows crs
+	expect "$2: git archive is not the committed bytes" cmp -s <(git -C "$1" -c core.autocrlf=true archive HEAD) \
+		<(git -C "$1" -c core.autocrlf=false archive HEAD)
+	rows=$(bash -c '. "$1/scripts/targets.sh" && target_rows' sh "$1" 2>&1 | grep -c $'\r')
+	expect "$2: $rows rows of targets.txt with a CR" test "$rows" = 0
+	crs=$(git -C "$1" ls-files --eol | awk '$2 ~ /crlf|mixed/ && $3 != "attr/-text" { print $NF }' | head -n 5 | tr '\n' ' ')
+	expect "$2: checked out with CRs: $crs" test -z "$crs"
+}
+
+# crlf SOURCE_DIR [fails]
+crlf() {
+	local clone=$scratch/clone
+	git clone -q -c core.autocrlf=true "$1" "$clone"
+	if [ "${2:-}" = fails ]; then
+		{
+			git -C "$clone" rm -q .gitattributes
+			commit "$clone" "no .gitattributes"
+			git -C "$clone" rm -q -r --cached .
+			git -C "$clone" reset -q --hard
+		} 2>/dev/null
 	fi
-	expect "$what: status $status: $(cat "$scratch/err")" test "$status" = 0
-	expect "$what: SHA256SUMS does not hold" sh -c "cd '$dir' && sha256sum --quiet --strict -c SHA256SUMS"
-	for file in "$dist"/* "$dir"/* "$dir"/.[!.]* "$dir"/..?*; do
-		[ -e "$file" ] || continue
-		file=${file##*/}
-		if [ -e "$dist/$file" ]; then
-			cmp -s "$dist/$file" "$dir/$file" || changed+="$file (not the release's) "
-		elif ! grep -qxF "$(cd "$dir" && sha256sum "./$file")" <<<"$sums"; then
-			changed+="$file (not as it was) "
-		fi
-	done
-	expect "$what: $changed" test -z "$changed"
-}
-
-# publish: into the directories a user may give, and those it must refuse.
-publish() {
-	local dir=$scratch/dirs
-	mkdir -p "$dir/empty" "$dir/with space" "$dir/mine" "$dir/dots"
-	publish_into "an empty directory" "$dir/empty" 0
-	publish_into "a missing directory" "$dir/missing" 0
-	publish_into "a path with a space" "$dir/with space" 0
-	earlier "$dir/earlier"
-	publish_into "a directory with an earlier release" "$dir/earlier" 0
-	publish_into "the same release again" "$dir/earlier" 0
-	ln -s empty "$dir/link"
-	publish_into "a link to a directory" "$dir/link" 0
-	echo mine >"$dir/mine/daytest-mine.zip"
-	publish_into "a directory with a zip of the user's" "$dir/mine" 1
-	echo mine >"$dir/dots/..keep"
-	publish_into "a directory with ..keep" "$dir/dots" 1
-	ln -s nowhere "$dir/dangling"
-	publish_into "a link to nothing" "$dir/dangling" 1
-	expect "the link to nothing was changed" test "$(readlink "$dir/dangling")" = nowhere -a ! -e "$dir/nowhere"
-}
-
-# full_disk: a release moved into a directory on a file system too small for
-# it, which holds an earlier release: it fails, and leaves that release as it
-# was, verifying, with nothing of its own left.
-full_disk() {
-	local top=$scratch/small size
-	size=$(du -sk "$dist" | cut -f1)
-	mkdir -p "$top"
-	export -f earlier snapshot
-	unshare --mount --propagation private bash -c '
-		mount -t tmpfs -o size=$(($3 / 2 + 256))k daytest-full "$1" || exit 2
-		earlier "$1/dist"
-		before=$(snapshot "$1/dist")
-		bash "$5" move "$2" "$1/dist" 2>"$4" && { echo "FAIL: moved into a full file system"; exit 1; }
-		grep -q "No space left on device" "$4" || { echo "FAIL: not for want of space: $(cat "$4")"; exit 1; }
-		[ "$(snapshot "$1/dist")" = "$before" ] || { echo "FAIL: the earlier release changed"; exit 1; }
-		(cd "$1/dist" && sha256sum --quiet --strict -c SHA256SUMS) || { echo "FAIL: the earlier release does not verify"; exit 1; }
-		' sh "$top" "$dist" "$size" "$scratch/err" "$here/../../packaging/publish.sh"
-	expect "a release moved into a full file system" test $? = 0
-	rmdir "$top"
+	crlf_check "$clone" "a clone with core.autocrlf=true"
 }
 
 # reproducible OTHER_DIR: another build's directory holds the same files as
@@ -424,10 +563,14 @@ in_root() {
 case $mode in
 elsewhere) elsewhere "$2" "$3" ;;
 refuses) refuses "$2" ;;
+refusals) refusals "$2" ;;
+sources) sources "$2" ;;
+changelog) changelog ;;
+signals) signals "$2" "$3" ;;
+crlf) crlf "$2" ;;
+crlf-fails) crlf "$2" fails ;;
 reproducible) reproducible "$3" ;;
 release | texts) with_release "$mode" ;;
-publish) publish ;;
-full-disk) full_disk ;;
 dos-names) dos_names "${@:2}" ;;
 screen) screen "$2" ;;
 text) dos_text "${@:2}" ;;

@@ -5,6 +5,7 @@
 #   MODE DIST ARCH VERSION [ROOT]
 # which it sets as mode, dist, arch, version and root; e2e is the end-to-end
 # tests' folder.
+unset CDPATH
 e2e=$(cd "$(dirname "${BASH_SOURCE[0]}")/../e2e" && pwd)
 # shellcheck source=tests/e2e/lib/lib.sh
 . "$e2e/lib/lib.sh"
@@ -19,7 +20,7 @@ package_files() {
 	*.deb) dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' ;;
 	*.tar.gz) tar -tzvf "$1" | awk '$1 !~ /^d/ { print $6 }' ;;
 	*.zip) unzip -Z1 "$1" | grep -v '/$' ;;
-	*.IMG) mdir -i "$1" -b :: | sed 's|^::/||' ;;
+	*.img) mdir -i "$1" -b :: | sed 's|^::/||' ;;
 	*.rpm) rpm -qlvp "$1" | awk '$1 !~ /^d/ { print substr($NF, 2) }' ;;
 	# msiextract names a 32-bit package's folder under Program Files/, a
 	# 64-bit one's (ProgramFiles64Folder) at the top.
@@ -35,4 +36,37 @@ package_has() {
 		"$(dirname "${BASH_SOURCE[0]}")/../../packaging/$1/files.txt" | sort | tr '\n' ' ')
 	got=$(package_files "$package" | tr '\n' ' ')
 	expect "${package##*/} holds '$got', expected '$want'" test -n "$got" -a "$got" = "$want"
+}
+
+# history [CHANGELOG]: the changelog that the packages must carry, CHANGELOG
+# or else HEAD's CHANGELOG.md, as a file.
+history() {
+	if [ -n "${1:-}" ]; then
+		printf '%s\n' "$1"
+	else
+		git -C "$(dirname "${BASH_SOURCE[0]}")/../.." show HEAD:CHANGELOG.md >"$scratch/CHANGELOG.md"
+		printf '%s\n' "$scratch/CHANGELOG.md"
+	fi
+}
+
+# changelog_entries CHANGELOG: the entries of a CHANGELOG.md, newest first,
+# as 'VERSION DATE' lines.
+changelog_entries() {
+	sed -n 's/^## \([0-9.]*\) - \([0-9-]*\)$/\1 \2/p' "$1"
+}
+
+# changelog_has WHAT TEXT CHANGELOG: every item of CHANGELOG's entries, its
+# lines joined, is in TEXT, the white space of both squeezed alike.
+changelog_has() {
+	local text item
+	text=$(tr -s ' \n' ' ' <<<"$2")
+	while IFS= read -r item; do
+		expect "$1 lacks '$item'" test -n "$item" -a -z "${text##*"$item"*}"
+	done < <(awk '
+		/^## / { on = 1; next }
+		!on { next }
+		/^[-*] / { if (item != "") print item; item = substr($0, 3); next }
+		/^ *$/ { if (item != "") print item; item = ""; next }
+		{ sub(/^ +/, ""); item = item " " $0 }
+		END { if (item != "") print item }' "$3" | tr -s ' ')
 }

@@ -12,6 +12,7 @@
 #                                         cmake/presets.cmake writes from
 #                                         targets.txt (or TABLE)
 set -u
+unset CDPATH
 mode=$1
 source_dir=$2
 shift 2

@@ -3,7 +3,9 @@
 # tables and the faked clock of DOSBox and wine. Sourced, not run.
 #
 # It sets scratch, a directory of the sourcing script's own that is removed
-# when it exits, and the counts that finish reports.
+# when it exits, and the counts that finish reports; a CDPATH of the
+# caller's would send the scripts' cd elsewhere, and is dropped.
+unset CDPATH
 
 passed=0
 failed=0
