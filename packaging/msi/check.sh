@@ -140,7 +140,8 @@ later() {
 	local version_next=${version%.*}.$((${version##*.} + 1)) top=$here/../.. work=$scratch/later
 	mkdir -p "$work/src" "$work/build/bin" "$work/tmp"
 	cp -r "$top/packaging" "$top/LICENSE" "$work/src/"
-	sed "s/^## $version\$/## $version_next\n\n- the installer's upgrade test\n\n&/" "$top/CHANGELOG.md" \
+	# A heading of the next version, dated as the release's.
+	sed -E "s/^## $version( .*)?\$/## $version_next\1\n\n- the installer's upgrade test\n\n&/" "$top/CHANGELOG.md" \
 		>"$work/src/CHANGELOG.md"
 	cp "$(unpacked "$package")"/*.exe "$work/build/bin/"
 	next=$drive/$(package_name msi "$arch" "$version_next")
