@@ -181,13 +181,13 @@ run)
 	cp "$package" "$drive/"
 	# What the users' texts tell them to run: README.TXT's lines, the same
 	# as the README's, one to install and one to remove.
-	lines=$(msiexec_lines "$here/../windows/README.TXT")
+	commands=$(msiexec_lines "$here/../windows/README.TXT")
 	expect "the README's msiexec lines are not README.TXT's: $(msiexec_lines "$here/../../README.md" | tr '\n' '|')" \
-		test "$(msiexec_lines "$here/../../README.md")" = "$lines"
-	install_line=$(grep '^msiexec /i ' <<<"$lines")
-	remove_line=$(grep '^msiexec /x ' <<<"$lines")
+		test "$(msiexec_lines "$here/../../README.md")" = "$commands"
+	install_line=$(grep '^msiexec /i ' <<<"$commands")
+	remove_line=$(grep '^msiexec /x ' <<<"$commands")
 	if [ -z "$install_line" ] || [ -z "$remove_line" ]; then
-		fail "README.TXT's msiexec lines are not one /i and one /x: $(tr '\n' '|' <<<"$lines")"
+		fail "README.TXT's msiexec lines are not one /i and one /x: $(tr '\n' '|' <<<"$commands")"
 		finish
 		exit
 	fi
