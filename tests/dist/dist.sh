@@ -28,7 +28,8 @@
 #                                    dpkg-parsechangelog and rpmspec read
 #                                    them; the ones refused
 #   signals SOURCE_DIR SIGNAL        SIGNAL (TERM, INT) to scripts/dist in
-#                                    its build stops the build's commands,
+#                                    its build, or KILL to its process
+#                                    group, stops the build's commands,
 #                                    then removes the work directory
 #   crlf SOURCE_DIR                  a clone with core.autocrlf=true: no CR
 #                                    in its scripts and tables, and the same
@@ -256,12 +257,16 @@ changelog() {
 
 # signals SOURCE_DIR SIGNAL: SIGNAL to scripts/dist, from the first cmake
 # of its build, which then works on until it is stopped (a minute at most)
-# and says whether the work directory was still there when it was.
+# and says whether the work directory was still there when it was. KILL
+# goes to scripts/dist's whole process group, which runs no trap: the
+# build's leader, told by the kernel, stops the build and removes its work
+# after scripts/dist has gone.
 signals() {
-	local bin=$scratch/bin out=$scratch/out tmp=$scratch/tmp want pid status
+	local bin=$scratch/bin out=$scratch/out tmp=$scratch/tmp want group='' pid status
 	case $2 in
 	TERM) want=143 ;;
 	INT) want=130 ;;
+	KILL) want=137 group=- ;;
 	*)
 		fail "no signal $2"
 		return
@@ -273,19 +278,25 @@ signals() {
 		echo '#!/bin/bash'
 		echo "trap 'if [ -d \"\$2\" ]; then echo there; else echo gone; fi >\"$scratch/work\"; exit 143' TERM"
 		echo "echo \$\$ >\"$scratch/cmake.pid\""
-		echo "kill -s $2 \"\$(cat \"$scratch/dist.pid\")\""
+		echo "kill -s $2 -- $group\"\$(cat \"$scratch/dist.pid\")\""
 		echo "read -r -t 60 _ <>\"$scratch/never\""
 		echo "echo 'never stopped' >\"$scratch/work\""
 	} >"$bin/cmake"
 	chmod 0755 "$bin/cmake"
-	(cd "$1" && PATH=$bin:$PATH TMPDIR=$tmp bash -c \
+	# In a process group of its own, which KILL may take whole.
+	(cd "$1" && PATH=$bin:$PATH TMPDIR=$tmp setsid bash -c \
 		'echo $$ >"$1"; exec env --default-signal=INT bash scripts/dist --no-setup "$2"' sh "$scratch/dist.pid" "$out") \
 		2>"$scratch/err"
 	status=$?
 	expect "scripts/dist, sent SIG$2: status $status, not $want: $(cat "$scratch/err")" test "$status" = "$want"
+	pid=$(cat "$scratch/cmake.pid" 2>/dev/null)
+	# What scripts/dist did not wait for: the build's end, a minute at most.
+	for _ in $(seq 600); do
+		[ -d "/proc/${pid:-0}" ] || [ -n "$(ls -A "$tmp")" ] || break
+		sleep 0.1
+	done
 	expect "the build's cmake, when it was stopped: $(cat "$scratch/work" 2>&1), not the work directory there" \
 		test "$(cat "$scratch/work" 2>&1)" = there
-	pid=$(cat "$scratch/cmake.pid" 2>/dev/null)
 	expect "the build's cmake still runs" test -n "$pid" -a ! -d "/proc/${pid:-0}"
 	expect "the work directory left: $(ls -A "$tmp")" test -z "$(ls -A "$tmp")"
 	expect "DIR holds $(ls -A "$out" | tr '\n' ' ')" test "$(ls -A "$out")" = .daytest-lock
