@@ -123,9 +123,11 @@ zone_fixtures() {
 	# Footers that are not sound under transitions that are.
 	with_footer "$berlin" 'CET-25CEST,M3.5.0,M10.5.0/3' >footer_hours
 	with_footer "$berlin" 'CET-1CEST,M100000.5.0,M10.5.0/3' >footer_month
-	# A zone directory of its own.
+	# A zone directory of its own, with files whose names are also TZ
+	# strings: one damaged, one sound.
 	cp Here dir/Here
 	cp magic_only dir/XYZ11
+	cp Here dir/ABC-3
 }
 
 # A table row whose zone may name a fixture: @NAME, after localtime: or in
