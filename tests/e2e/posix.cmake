@@ -19,7 +19,7 @@ if(DAYTEST_STATIC)
   else()
     set(largest 65536)
   endif()
-  set(groups dates input zones rewrite clock)
+  set(groups dates input zones rewrite no_clock clock)
   include(faketime-host.cmake)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
@@ -27,8 +27,31 @@ if(DAYTEST_STATIC)
     find_program(DAYTEST_QEMU_PROGRAM qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
     set(qemu "${DAYTEST_QEMU_PROGRAM}")
   endif()
+  # A clock that fails, preloaded into qemu, which reads the clock for the
+  # programs: built for the build machine by its own compiler.
+  find_program(HOST_CXX NAMES g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+  set(clock_fails_source "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/clock_fails.cpp")
+  set(clock_fails "${CMAKE_CURRENT_BINARY_DIR}/clock_fails_host.so")
+  add_custom_command(
+    OUTPUT "${clock_fails}"
+    COMMAND "${HOST_CXX}" -O2 -fPIC -shared -o "${clock_fails}" "${clock_fails_source}"
+    DEPENDS "${clock_fails_source}"
+    VERBATIM)
+  add_custom_target(clock_fails_host ALL DEPENDS "${clock_fails}")
   set(e2e_environment "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${qemu}"
-                      "FAKETIME_LIBRARY=${FAKETIME_HOST_LIBRARY}")
+                      "FAKETIME_LIBRARY=${FAKETIME_HOST_LIBRARY}" "CLOCK_FAILS_LIBRARY=${clock_fails}")
+  # The clock call itself, which libfaketime fakes alike for every clock of
+  # the date; shown to fail on a program that reads the coarse clock.
+  set(clock_check bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/clock_call.sh" "${qemu}")
+  add_test(NAME e2e.posix.clock_call COMMAND ${clock_check} "$<TARGET_FILE:dayofmonth>"
+                                             "$<TARGET_FILE:dayofweek>")
+  add_executable(coarse_clock fixtures/coarse_clock.cpp)
+  target_link_libraries(coarse_clock PRIVATE daytest_options)
+  add_test(NAME e2e.posix.clock_call.fails_on_the_coarse_clock COMMAND ${clock_check}
+                                                                    "$<TARGET_FILE:coarse_clock>")
+  set_tests_properties(e2e.posix.clock_call PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+  set_tests_properties(e2e.posix.clock_call.fails_on_the_coarse_clock
+                       PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: .*coarse_clock: .*expected one call of CLOCK_REALTIME")
 else()
   find_library(
     FAKETIME_LIBRARY

@@ -223,14 +223,15 @@ input() {
 
 # A clock that cannot be read gives no date, which matches nothing: not the
 # 1 January 1970 of a zero left in place (the 31 December before it west of
-# Greenwich), not the 0 of an empty argument, not the fields of the date
-# that stands for none.
+# Greenwich), not today's of a clock that did not fail, not the 0 of an
+# empty argument, not the fields of the date that stands for none.
 no_clock() {
-	local zone_name day
+	local zone_name day today weekday
 	for zone_name in UTC America/Los_Angeles; do
 		at fails "$zone_name"
-		for day in 1 31 0 ''; do row 0 dayofmonth "$day"; done
-		for day in 4 3 0 -1 ''; do row 0 dayofweek "$day"; done
+		read -r today weekday < <(TZ=$zone_name date +'%-d %w')
+		for day in 1 31 "$today" 0 ''; do row 0 dayofmonth "$day"; done
+		for day in 4 3 "$weekday" 0 -1 ''; do row 0 dayofweek "$day"; done
 	done
 }
 
