@@ -2,6 +2,9 @@
 # install and the documentation's sh and crontab examples.
 add_executable(exec_empty_argv fixtures/exec_empty_argv.cpp)
 target_link_libraries(exec_empty_argv PRIVATE daytest_options)
+# What a launcher's -0 hands a program, which the programs do not show.
+add_executable(argv_probe fixtures/argv_probe.cpp)
+target_link_libraries(argv_probe PRIVATE daytest_options)
 
 # Each kind of build has its launcher (launchers/), which runs one program on
 # one date: the build machine's programs with libfaketime preloaded; a
@@ -153,6 +156,7 @@ if(DAYTEST_SANITIZE)
                   OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
   list(APPEND e2e_environment "PRELOAD_FIRST=${asan_runtime}" ${DAYTEST_SANITIZER_OPTIONS})
 endif()
+list(APPEND e2e_environment "ARGV_PROBE=$<TARGET_FILE:argv_probe>")
 
 set(install_check bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/install.sh" "${CMAKE_COMMAND}")
 set(installed bin/dayofmonth bin/dayofweek share/man/man1/dayofmonth.1.gz share/man/man1/dayofweek.1.gz)

@@ -10,6 +10,8 @@
 #   clock         today's date against date(1), on the real clock
 #   LAUNCHER      runs one program on one date (launchers/common.sh): the
 #                 one for this kind of build, with its own settings
+#   ARGV_PROBE    for input: fixtures/argv_probe.cpp's program, which tells
+#                 whether the launcher's -0 gave it an empty argument list
 set -u
 # shellcheck source=lib/lib.sh
 . "$(dirname "$0")/lib/lib.sh"
@@ -213,6 +215,10 @@ input_rows() {
 		check "$program started by execve with an empty argument list" 0 "$status" \
 			"$scratch/out" "$scratch/err"
 	done
+	# What -0 hands a program, which the rows above cannot tell: no name.
+	run_at -0 "$ARGV_PROBE" >"$scratch/out" 2>"$scratch/err"
+	status=$?
+	check "the launcher's -0: the probe got a name or an argument" 0 "$status" "$scratch/out" "$scratch/err"
 }
 
 input() {
