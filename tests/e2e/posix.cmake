@@ -256,4 +256,22 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
     set_tests_properties(e2e.docs.rule.fails_on_${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
                                                                    PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
   endforeach()
+
+  # The case tables' reader and the closing count that every runner shares
+  # (lib/lib.sh), once, here: shown to fail on a table with no row, on a
+  # row not of the form (a time without seconds), and on a run with no
+  # check.
+  set(guards "no_row|${fixtures}/table_no_row.txt|table_no_row.txt: no row"
+             "malformed_row|${fixtures}/table_malformed_row.txt|not a row: 2026-03-15 12:00 UTC"
+             "no_check||no check ran")
+  foreach(guard IN LISTS guards)
+    string(REPLACE "|" ";" guard "${guard}")
+    list(GET guard 0 name)
+    list(GET guard 1 table)
+    list(GET guard 2 message)
+    add_test(NAME e2e.lib.fails_on_${name}
+             COMMAND bash -c ". \"$0\" && { [ -z \"$1\" ] || read_cases \"$1\" :; } && finish"
+                     "${CMAKE_CURRENT_SOURCE_DIR}/lib/lib.sh" "${table}")
+    set_tests_properties(e2e.lib.fails_on_${name} PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
+  endforeach()
 endif()
