@@ -5,9 +5,9 @@
 #
 #   DATE     'YYYY-MM-DD hh:mm:ss', wall-clock time in ZONE; 'now' for the
 #            real clock; 'fails' for a clock that cannot be read
-#   ZONE     the TZ value; 'localtime:FILE' for TZ unset with FILE bound
-#            over /etc/localtime; 'tzdir:DIR:VALUE' for TZ=VALUE with
-#            TZDIR=DIR (DIR may be empty)
+#   ZONE     the TZ value; 'localtime:FILE' for TZ unset with
+#            /etc/localtime a link to FILE; 'tzdir:DIR:VALUE' for TZ=VALUE
+#            with TZDIR=DIR (DIR may be empty)
 #   -0       start PROGRAM with an empty argument list
 #
 # and exits with the program's status. Each launcher is one kind of build;
