@@ -9,7 +9,8 @@
 #                                    (whose directories list their files in
 #                                    another order), under umask 077, as
 #                                    another user on a host of another name,
-#                                    into OTHER_DIR/dist
+#                                    a day later (FAKETIME_LIBRARY), into
+#                                    OTHER_DIR/dist
 #   refuses SOURCE_DIR               scripts/dist, with a CDPATH that names
 #                                    a decoy, refuses a directory that holds
 #                                    another file, and leaves it be
@@ -75,7 +76,10 @@ with_release() {
 # same bytes: another path, another zone and locale, and another order of
 # the files in every directory. An ext4 directory lists its files in the
 # order of their names' hashes, a tmpfs one in the order they were made, so
-# a listing that is not sorted comes out differently.
+# a listing that is not sorted comes out differently. It runs after the
+# first, at another time, which the times of the files it makes show, and
+# with libfaketime's clock a day ahead, which any date it reads shows; the
+# times of the files it reads are left as they are (NO_FAKE_STAT).
 elsewhere() {
 	local source=$1 other=$2
 	rm -rf "$other"
@@ -83,16 +87,19 @@ elsewhere() {
 	# As another user (nobody's uid, which owns the clone and all it makes),
 	# on a host of another name, in a mount and UTS namespace of its own: the
 	# tmpfs over /mnt, which that user can reach whatever the modes of the
-	# directories above this tree.
+	# directories above this tree, and one over /dev/shm for libfaketime's
+	# files.
 	unshare --mount --uts --propagation private sh -c '
-		mount -t tmpfs daytest-elsewhere /mnt && hostname elsewhere.example &&
+		mount -t tmpfs daytest-elsewhere /mnt && mount -t tmpfs daytest-shm /dev/shm &&
+		hostname elsewhere.example &&
 		git clone -q "$2" /mnt/clone && mkdir /mnt/home /mnt/tmp /mnt/out &&
 		chown -R 65534:65534 /mnt && umask 077 &&
 		setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/mnt/home USER=nobody \
 			TMPDIR=/mnt/tmp TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
+			LD_PRELOAD="$3" FAKETIME=+1d FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 \
 			bash /mnt/clone/scripts/dist --no-setup /mnt/out &&
-		cp -a /mnt/out "$1/dist" && chown -R 0:0 "$1/dist"' sh "$other" "$source"
-	expect "scripts/dist as another user on another host, in a clone on a tmpfs" test $? = 0
+		cp -a /mnt/out "$1/dist" && chown -R 0:0 "$1/dist"' sh "$other" "$source" "$FAKETIME_LIBRARY"
+	expect "scripts/dist as another user on another host a day later, in a clone on a tmpfs" test $? = 0
 }
 
 # refuses SOURCE_DIR: scripts/dist given a directory with a file of the

@@ -2,6 +2,9 @@
 # install and the documentation's sh and crontab examples.
 add_executable(exec_empty_argv fixtures/exec_empty_argv.cpp)
 target_link_libraries(exec_empty_argv PRIVATE daytest_options)
+# What a launcher's -0 hands a program, which the programs do not show.
+add_executable(argv_probe fixtures/argv_probe.cpp)
+target_link_libraries(argv_probe PRIVATE daytest_options)
 
 # Each kind of build has its launcher (launchers/), which runs one program on
 # one date: the build machine's programs with libfaketime preloaded; a
@@ -19,7 +22,7 @@ if(DAYTEST_STATIC)
   else()
     set(largest 65536)
   endif()
-  set(groups dates input zones rewrite clock)
+  set(groups dates input zones rewrite no_clock clock)
   include(faketime-host.cmake)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
@@ -27,8 +30,31 @@ if(DAYTEST_STATIC)
     find_program(DAYTEST_QEMU_PROGRAM qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
     set(qemu "${DAYTEST_QEMU_PROGRAM}")
   endif()
+  # A clock that fails, preloaded into qemu, which reads the clock for the
+  # programs: built for the build machine by its own compiler.
+  find_program(HOST_CXX NAMES g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+  set(clock_fails_source "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/clock_fails.cpp")
+  set(clock_fails "${CMAKE_CURRENT_BINARY_DIR}/clock_fails_host.so")
+  add_custom_command(
+    OUTPUT "${clock_fails}"
+    COMMAND "${HOST_CXX}" -O2 -fPIC -shared -o "${clock_fails}" "${clock_fails_source}"
+    DEPENDS "${clock_fails_source}"
+    VERBATIM)
+  add_custom_target(clock_fails_host ALL DEPENDS "${clock_fails}")
   set(e2e_environment "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${qemu}"
-                      "FAKETIME_LIBRARY=${FAKETIME_HOST_LIBRARY}")
+                      "FAKETIME_LIBRARY=${FAKETIME_HOST_LIBRARY}" "CLOCK_FAILS_LIBRARY=${clock_fails}")
+  # The clock call itself, which libfaketime fakes alike for every clock of
+  # the date; shown to fail on a program that reads the coarse clock.
+  set(clock_check bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/clock_call.sh" "${qemu}")
+  add_test(NAME e2e.posix.clock_call COMMAND ${clock_check} "$<TARGET_FILE:dayofmonth>"
+                                             "$<TARGET_FILE:dayofweek>")
+  add_executable(coarse_clock fixtures/coarse_clock.cpp)
+  target_link_libraries(coarse_clock PRIVATE daytest_options)
+  add_test(NAME e2e.posix.clock_call.fails_on_the_coarse_clock COMMAND ${clock_check}
+                                                                    "$<TARGET_FILE:coarse_clock>")
+  set_tests_properties(e2e.posix.clock_call PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+  set_tests_properties(e2e.posix.clock_call.fails_on_the_coarse_clock
+                       PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: .*coarse_clock: .*expected one call of CLOCK_REALTIME")
 else()
   find_library(
     FAKETIME_LIBRARY
@@ -130,6 +156,7 @@ if(DAYTEST_SANITIZE)
                   OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
   list(APPEND e2e_environment "PRELOAD_FIRST=${asan_runtime}" ${DAYTEST_SANITIZER_OPTIONS})
 endif()
+list(APPEND e2e_environment "ARGV_PROBE=$<TARGET_FILE:argv_probe>")
 
 set(install_check bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/install.sh" "${CMAKE_COMMAND}")
 set(installed bin/dayofmonth bin/dayofweek share/man/man1/dayofmonth.1.gz share/man/man1/dayofweek.1.gz)
@@ -228,5 +255,23 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
     add_test(NAME e2e.docs.rule.fails_on_${name} COMMAND ${rule} ${rest})
     set_tests_properties(e2e.docs.rule.fails_on_${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
                                                                    PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
+  endforeach()
+
+  # The case tables' reader and the closing count that every runner shares
+  # (lib/lib.sh), once, here: shown to fail on a table with no row, on a
+  # row not of the form (a time without seconds), and on a run with no
+  # check.
+  set(guards "no_row|${fixtures}/table_no_row.txt|table_no_row.txt: no row"
+             "malformed_row|${fixtures}/table_malformed_row.txt|not a row: 2026-03-15 12:00 UTC"
+             "no_check||no check ran")
+  foreach(guard IN LISTS guards)
+    string(REPLACE "|" ";" guard "${guard}")
+    list(GET guard 0 name)
+    list(GET guard 1 table)
+    list(GET guard 2 message)
+    add_test(NAME e2e.lib.fails_on_${name}
+             COMMAND bash -c ". \"$0\" && { [ -z \"$1\" ] || read_cases \"$1\" :; } && finish"
+                     "${CMAKE_CURRENT_SOURCE_DIR}/lib/lib.sh" "${table}")
+    set_tests_properties(e2e.lib.fails_on_${name} PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
   endforeach()
 endif()

@@ -10,6 +10,8 @@
 #   clock         today's date against date(1), on the real clock
 #   LAUNCHER      runs one program on one date (launchers/common.sh): the
 #                 one for this kind of build, with its own settings
+#   ARGV_PROBE    for input: fixtures/argv_probe.cpp's program, which tells
+#                 whether the launcher's -0 gave it an empty argument list
 set -u
 # shellcheck source=lib/lib.sh
 . "$(dirname "$0")/lib/lib.sh"
@@ -123,9 +125,11 @@ zone_fixtures() {
 	# Footers that are not sound under transitions that are.
 	with_footer "$berlin" 'CET-25CEST,M3.5.0,M10.5.0/3' >footer_hours
 	with_footer "$berlin" 'CET-1CEST,M100000.5.0,M10.5.0/3' >footer_month
-	# A zone directory of its own.
+	# A zone directory of its own, with files whose names are also TZ
+	# strings: one damaged, one sound.
 	cp Here dir/Here
 	cp magic_only dir/XYZ11
+	cp Here dir/ABC-3
 }
 
 # A table row whose zone may name a fixture: @NAME, after localtime: or in
@@ -211,6 +215,10 @@ input_rows() {
 		check "$program started by execve with an empty argument list" 0 "$status" \
 			"$scratch/out" "$scratch/err"
 	done
+	# What -0 hands a program, which the rows above cannot tell: no name.
+	run_at -0 "$ARGV_PROBE" >"$scratch/out" 2>"$scratch/err"
+	status=$?
+	check "the launcher's -0: the probe got a name or an argument" 0 "$status" "$scratch/out" "$scratch/err"
 }
 
 input() {
@@ -221,14 +229,15 @@ input() {
 
 # A clock that cannot be read gives no date, which matches nothing: not the
 # 1 January 1970 of a zero left in place (the 31 December before it west of
-# Greenwich), not the 0 of an empty argument, not the fields of the date
-# that stands for none.
+# Greenwich), not today's of a clock that did not fail, not the 0 of an
+# empty argument, not the fields of the date that stands for none.
 no_clock() {
-	local zone_name day
+	local zone_name day today weekday
 	for zone_name in UTC America/Los_Angeles; do
 		at fails "$zone_name"
-		for day in 1 31 0 ''; do row 0 dayofmonth "$day"; done
-		for day in 4 3 0 -1 ''; do row 0 dayofweek "$day"; done
+		read -r today weekday < <(TZ=$zone_name date +'%-d %w')
+		for day in 1 31 "$today" 0 ''; do row 0 dayofmonth "$day"; done
+		for day in 4 3 "$weekday" 0 -1 ''; do row 0 dayofweek "$day"; done
 	done
 }
 

@@ -25,15 +25,18 @@ void expect(const char* what, const LocalDate& date, int16_t day_of_month, int16
 }
 
 // TZ or TZDIR twice in the environment: the first of each counts, as
-// getenv finds it, whoever reads it.
+// getenv finds it, whoever reads it; a variable whose name only begins
+// with TZDIR is not TZDIR.
 void twice_in_the_environment() {
     char tz_tokyo[] = "TZ=Asia/Tokyo";
     char tz_utc[] = "TZ=UTC0";
     char tz_name[] = "TZ=Tokyo";
     char dir_asia[] = "TZDIR=/usr/share/zoneinfo/Asia";
     char dir_none[] = "TZDIR=/nonexistent";
+    char dir_backup[] = "TZDIR_BACKUP=/srv/zoneinfo";
     char* twice_tz[] = {tz_tokyo, tz_utc, nullptr};
     char* twice_tzdir[] = {dir_asia, tz_name, dir_none, nullptr};
+    char* like_tzdir[] = {dir_backup, tz_tokyo, nullptr};
     char** const saved = environ;
     // 2026-03-15 23:30 UTC, Monday the 16th in Tokyo.
     const time_t instant = 1773617400;
@@ -41,9 +44,12 @@ void twice_in_the_environment() {
     const LocalDate first_tz = local_date_at(instant);
     environ = twice_tzdir;
     const LocalDate first_tzdir = local_date_at(instant);
+    environ = like_tzdir;
+    const LocalDate not_tzdir = local_date_at(instant);
     environ = saved;
     expect("TZ twice, Asia/Tokyo first", first_tz, 16, 1);
     expect("TZDIR twice, Asia's first", first_tzdir, 16, 1);
+    expect("TZDIR_BACKUP beside TZ=Asia/Tokyo", not_tzdir, 16, 1);
 }
 
 } // namespace

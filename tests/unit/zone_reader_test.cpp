@@ -221,6 +221,8 @@ const StringCase STRINGS[] = {
     {"XXX0YYY,59,300", true},
     {"XXX5YYY4,M1.1.0,M12.5.6", true},
     {"XXX5YYY4,M2.5.1,M2.5.2", true},
+    // Rules that start and end at the same instant: never daylight time.
+    {"EST5EDT,M3.2.0/2,M3.2.0/3", true},
     {"EST5EDT4,M3.2.0/-167,M11.1.0/167", true},
     {"EST5EDT4,M3.2.0/167:59:59,M11.1.0/-167:59:59", true},
     {"ABC-5:30:15DEF-6:45:30,M4.1.0/1:30:45,M10.1.0/1:30:45", true},
@@ -318,31 +320,71 @@ TEST_F(ZoneReader, RulelessStringsFollowPosixrules) {
     }
 }
 
-// A switch that posixrules gives in UT is at the same instant whatever the
-// offsets: Europe's since 1981, with Berlin's file as posixrules.
-TEST_F(ZoneReader, RulelessStringsKeepSwitchesInUniversalTime) {
+// posixrules files made from real ones, each under a string of other
+// offsets, against the file's own switches as glibc reads it as a zone:
+// switches given in UT stay at their instants (Berlin's since 1981); those
+// given in local standard time, with no UT flags (Sydney's), move by the
+// difference of the standard offsets, 10 h and the string's 3 h west, into
+// daylight time and out of it alike (the string's two hours ahead, the
+// file's one); the offsets they are read at are the file's last (Apia's
+// since 2012, a day away from its first); and where the footer has no
+// daylight saving time, the last transition's kind stays in force
+// (Sydney's made to keep its 2037 summer time for good).
+TEST_F(ZoneReader, RulelessStringsUnderPosixrulesFiles) {
     const int64_t year_1981 = 347155200;
+    const int64_t year_2008 = 1199145600;
+    const int64_t year_2012 = 1325376000;
     const int64_t year_2037 = 2114380800;
-    glibc_set_zone("Europe/Berlin");
-    const auto daylight = [](int64_t at) { return glibc_reading(at).offset == 7200; };
-    const std::vector<int64_t> berlin = changes(daylight, year_1981, year_2037);
-    ASSERT_GT(berlin.size(), 100U);
+    const std::string sydney = read_bytes("/usr/share/zoneinfo/Australia/Sydney");
+    ASSERT_GT(sydney.size(), 100U);
+    const std::string sydney_in_summer =
+        sydney.substr(0, sydney.rfind('\n', sydney.size() - 2) + 1) + "<+11>-11\n";
+    struct Rules {
+        const char* what;
+        std::string bytes;
+        const char* tz;
+        int32_t file_daylight;
+        int32_t string_daylight;
+        int64_t from;
+        int64_t to;
+        int64_t moved;
+    };
+    const Rules rules[] = {
+        {"Berlin", read_bytes("/usr/share/zoneinfo/Europe/Berlin"), "XXX-3YYY-4", 7200, 4 * 3600,
+         year_1981, year_2037, 0},
+        {"Sydney, summer time for good after 2037", sydney_in_summer, "AAA3BBB1", 11 * 3600, -3600,
+         year_2008, 20000000001, 13 * 3600},
+        {"Apia", read_bytes("/usr/share/zoneinfo/Pacific/Apia"), "AAA-13BBB", 14 * 3600, 14 * 3600,
+         year_2012, year_2037, 0},
+    };
     const char* tmp = getenv("TMPDIR");
     std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/rules.XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    const std::string rules = dir + "/posixrules";
-    FILE* f = fopen(rules.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    const std::string bytes = read_bytes("/usr/share/zoneinfo/Europe/Berlin");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    const std::string path = dir + "/posixrules";
     setenv("TZDIR", dir.c_str(), 1);
-    const Zone zone = zone_for("XXX-3YYY-4");
-    unlink(rules.c_str());
-    rmdir(dir.c_str());
-    ASSERT_EQ(zone.kind, Zone::Kind::file_rules);
-    const auto ours = [&zone](int64_t at) { return our_reading(zone, at).offset == 4 * 3600; };
-    EXPECT_EQ(changes(ours, year_1981, year_2037), berlin);
+    for (const Rules& r : rules) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(r.bytes.data(), 1, r.bytes.size(), f);
+        fclose(f);
+        glibc_set_zone(path.c_str());
+        const auto file_daylight = [&r](int64_t at) {
+            return glibc_reading(at).offset == r.file_daylight;
+        };
+        std::vector<int64_t> expected = changes(file_daylight, r.from, r.to);
+        for (int64_t& at : expected) {
+            at += r.moved;
+        }
+        const Zone zone = zone_for(r.tz);
+        ASSERT_EQ(zone.kind, Zone::Kind::file_rules) << r.what;
+        const auto daylight = [&zone, &r](int64_t at) {
+            return our_reading(zone, at).offset == r.string_daylight;
+        };
+        EXPECT_GT(expected.size(), 1U) << r.what;
+        EXPECT_EQ(changes(daylight, r.from, r.to), expected) << r.what;
+    }
+    unlink(path.c_str());
+    EXPECT_EQ(rmdir(dir.c_str()), 0);
 }
 
 // Without a posixrules file, the United States' rules since 2007, as glibc.

@@ -4,11 +4,10 @@
 #   LAUNCHER DATE ZONE [-0] PROGRAM [ARG...]
 #
 #   DATE     'YYYY-MM-DD hh:mm:ss', wall-clock time in ZONE; 'now' for the
-#            real clock; 'fails' for a clock that cannot be read (where the
-#            launcher can give one)
-#   ZONE     the TZ value; 'localtime:FILE' for TZ unset with FILE bound
-#            over /etc/localtime; 'tzdir:DIR:VALUE' for TZ=VALUE with
-#            TZDIR=DIR (DIR may be empty)
+#            real clock; 'fails' for a clock that cannot be read
+#   ZONE     the TZ value; 'localtime:FILE' for TZ unset with
+#            /etc/localtime a link to FILE; 'tzdir:DIR:VALUE' for TZ=VALUE
+#            with TZDIR=DIR (DIR may be empty)
 #   -0       start PROGRAM with an empty argument list
 #
 # and exits with the program's status. Each launcher is one kind of build;
@@ -41,5 +40,12 @@ else
 fi
 [ "$date" = now ] && [ "${tz[0]}" != -u ] && isolation=()
 
-# libfaketime's settings for the date.
+# libfaketime's settings for the date. With TZ unset, the instant that
+# date(1) makes of the date in FILE: libfaketime would read the date in the
+# zone that the program reads, and a program that read another zone (an
+# empty TZ, or /etc/localtime not FILE) would then still see the date.
 faked=("FAKETIME=$date" FAKETIME_DONT_FAKE_MONOTONIC=1)
+if [[ $zone == localtime:* ]] && [ "$date" != now ] && [ "$date" != fails ]; then
+	seconds=$(TZ=${zone#localtime:} date -d "$date" +%s) || exit 2
+	faked=("FAKETIME=$seconds" FAKETIME_FMT=%s FAKETIME_DONT_FAKE_MONOTONIC=1)
+fi

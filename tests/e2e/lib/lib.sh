@@ -60,6 +60,7 @@ show_args() {
 # finish: the closing count; fails when a check failed or none ran.
 finish() {
 	printf '%d passed, %d failed\n' "$passed" "$failed"
+	[ "$passed" -gt 0 ] || [ "$failed" -gt 0 ] || echo "FAIL: no check ran"
 	[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
 }
 
