@@ -377,13 +377,52 @@ release() {
 	names=$(cd "$dist" && ls | sort | tr '\n' ' ')
 	expect "the release holds '$names', expected '$want'" test "$names" = "$want"
 	expect "SHA256SUMS holds" sh -c "cd '$dist' && sha256sum --quiet --strict -c SHA256SUMS"
-	mkdir -p "$scratch/one"
-	cp "$dist/SHA256SUMS" "$dist/$(package_name freedos -)" "$scratch/one/"
-	expect "sha256sum -c --ignore-missing with one file" \
-		sh -c "cd '$scratch/one' && sha256sum --quiet -c --ignore-missing SHA256SUMS"
+	sums_line "$here/../../README.md"
 	for package in "$dist"/*.deb "$dist"/*.rpm "$dist"/*-linux-*.tar.gz; do
 		expect "${package##*/}: its README is not README.md" \
 			cmp -s <(package_readme "$package") <(git -C "$here/../.." show HEAD:README.md)
+	done
+}
+
+# sums_line README: the README's line that checks a download against
+# SHA256SUMS (its one sh block under '## Install'), run as it stands in a
+# directory that holds SHA256SUMS and the one file of the release it names,
+# by GNU's sh and tools and by BusyBox's sh with its sha256sum and grep: it
+# says the file's name and OK; with the file damaged it fails, and says so.
+sums_line() {
+	local readme=$1 line name file tools=$scratch/busybox shell damaged out status want
+	local -a blocks
+	readme_blocks "$readme" '## Install'
+	expect "${readme##*/}: ${#blocks[@]} sh blocks under '## Install', expected 1" test ${#blocks[@]} = 1
+	[ ${#blocks[@]} = 1 ] || return
+	line=${blocks[0]%$'\n'}
+	name=$(for file in "$dist"/*; do
+		[[ $line != *"${file##*/}"* ]] || [ "${file##*/}" = SHA256SUMS ] || echo "${file##*/}"
+	done)
+	if [ -z "$name" ] || [ "$(wc -l <<<"$name")" != 1 ]; then
+		fail "the line does not name one file of the release: $line"
+		return
+	fi
+	mkdir -p "$tools"
+	for file in sh sha256sum grep; do
+		ln -s "$(command -v busybox)" "$tools/$file"
+	done
+	for shell in /bin/sh "$tools/sh"; do
+		for damaged in no yes; do
+			rm -rf "$scratch/one"
+			mkdir "$scratch/one"
+			cp "$dist/SHA256SUMS" "$dist/$name" "$scratch/one/"
+			[ "$damaged" = no ] || echo >>"$scratch/one/$name"
+			out=$(cd "$scratch/one" && env -i PATH="${shell%/sh}" "$shell" -c "$line" 2>&1)
+			status=$?
+			if [ "$damaged" = no ]; then
+				want="$name: OK"
+				expect "$shell: $line: status $status, '$out', expected '$want'" test "$status" = 0 -a "$out" = "$want"
+			else
+				expect "$shell: $line, with $name damaged: status $status, '$out'" \
+					test "$status" != 0 -a "${out#"$name": FAILED}" != "$out"
+			fi
+		done
 	done
 }
 
@@ -404,18 +443,6 @@ dos_names() {
 			pass
 		done < <(package_files "$package")
 	done
-}
-
-# screen FILE: the text shows whole on an 80x25 DOS screen after the TYPE
-# line that shows it, with the blank line and the prompt that follow: 22
-# lines at most, of 79 columns at most (a line of 80 fills the row, and its
-# line end leaves a blank row below it).
-screen() {
-	local lines widest
-	lines=$(tr -d '\r' <"$1" | wc -l)
-	widest=$(tr -d '\r' <"$1" | awk '{ if (length > m) m = length } END { print m + 0 }')
-	expect "${1##*/}: $lines lines, more than the 22 that one screen shows" test "$lines" -le 22
-	expect "${1##*/}: a line of $widest columns, more than 79" test "$widest" -le 79
 }
 
 # package_readme PACKAGE: the README in a Linux package.
@@ -496,17 +523,19 @@ install_lines() {
 		exec chroot "$1/root" env TMPDIR=/var/tmp bash "$2" in-root "$3" "$4"' sh "$top" "$here/dist.sh" "$dist" "$1"
 }
 
-# listing DIR...: every name under the DIRs with its type and mode, sorted.
+# listing DIR...: every name under the DIRs with its type, mode, owner and
+# group, and where a link points, sorted.
 listing() {
-	find "$@" -printf '%p %y %m\n' 2>/dev/null | sort
+	find "$@" -printf '%p %y %m %U:%G %l\n' 2>/dev/null | sort
 }
 
-# run_lines WHAT BLOCK: the README's BLOCK of lines as a user runs them, in
-# the work directory, stopping at the first that fails; a user answers yes
-# to the question that apt asks before it removes a package.
+# run_lines WHAT BLOCK [+e]: the README's BLOCK of lines as a user runs them,
+# in the work directory, stopping at the first that fails (with +e, on to
+# the end, for a block whose program answers 1); a user answers yes to the
+# question that apt asks before it removes a package.
 run_lines() {
 	local status
-	(cd "$work" && env -i PATH="$PATH" HOME=/root bash -e -c "$2") < <(echo y) >"$work/log" 2>&1
+	(cd "$work" && env -i PATH="$PATH" HOME=/root bash "${3:--e}" -c "$2") < <(echo y) >"$work/log" 2>&1
 	status=$?
 	expect "$1: status $status: $(tail -n 5 "$work/log")" test "$status" = 0
 }
@@ -525,15 +554,35 @@ same_tree() {
 	local what=$1 before=$2 changes
 	shift 2
 	changes=$(diff <(cat <<<"$before") <(listing "$@") | grep '^[<>]' | head -n 5 | tr '\n' ' ')
-	expect "$what: left $changes" test -z "$changes"
+	expect "$what: changed $changes" test -z "$changes"
 }
 
-# In the throwaway root, as root: apt installs the .deb and removes it; the
-# tarball's lines install and remove its programs where /usr/local/share/man
-# is missing, then beside another manual page. Each leaves the tree as it
-# found it.
+# prefix KIND: /usr/local, a new tmpfs over the throwaway root's, as
+# Debian's base-files makes it on a new system (stock), empty, or stock with
+# another program's manual page in share/man/man1 (beside).
+prefix() {
+	mount -t tmpfs -o mode=0755 daytest-prefix /usr/local
+	case $1 in
+	empty) ;;
+	*)
+		DPKG_ROOT='' sh /var/lib/dpkg/info/base-files.postinst configure >/dev/null
+		expect "base-files made no /usr/local/share/man" test -d /usr/local/share/man
+		;;
+	esac
+	if [ "$1" = beside ]; then
+		mkdir -p /usr/local/share/man/man1
+		echo '.TH OTHER 1' >/usr/local/share/man/man1/other.1
+	fi
+}
+
+# In the throwaway root, as root: apt installs the .deb and removes it. The
+# tarball's programs run where it is unpacked; its lines install them into
+# /usr/local and remove them, where /usr/local is stock, empty, and beside
+# another manual page, leaving it as they found it; and for one user, into
+# ~/.local, where that user's ~/.profile and man find them, the removal
+# leaving no file.
 in_root() {
-	local readme=$1 before other
+	local readme=$1 before kind want changes
 	local -a blocks
 	work=$scratch/work
 	export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
@@ -558,23 +607,42 @@ in_root() {
 	fi
 
 	readme_blocks "$readme" '### Any Linux: the tarball'
-	expect "${readme##*/}: ${#blocks[@]} sh blocks under '### Any Linux: the tarball', expected 2" \
-		test ${#blocks[@]} = 2
-	[ ${#blocks[@]} = 2 ] || return
-	rm -rf /usr/local/share/man
-	for other in '' /usr/local/share/man/man1/other.1; do
-		if [ -n "$other" ]; then
-			mkdir -p "${other%/*}"
-			echo '.TH OTHER 1' >"$other"
-		fi
+	expect "${readme##*/}: ${#blocks[@]} sh blocks under '### Any Linux: the tarball', expected 5" \
+		test ${#blocks[@]} = 5
+	[ ${#blocks[@]} = 5 ] || return
+	want=$(sed -n 's/.* # prints //p' <<<"${blocks[0]}")
+	run_lines "the tarball's lines that unpack it and run a program" "${blocks[0]}" +e
+	expect "the unpacked program printed '$(cat "$work/log")', expected '$want'" \
+		test -n "$want" -a "$(cat "$work/log")" = "$want"
+	for kind in stock empty beside; do
+		prefix "$kind"
 		before=$(listing /usr/local)
-		run_lines "the tarball's install lines${other:+ beside $other}" "${blocks[0]}"
+		run_lines "the tarball's install lines, /usr/local $kind" "${blocks[1]}"
 		installed_as /usr/local/bin/dayofmonth /usr/local/share/man/man1/dayofmonth.1.gz
 		expect "/usr/local/bin/dayofweek is not the tarball's" \
 			cmp -s /usr/local/bin/dayofweek "$work/daytest-$version-linux-x86_64/bin/dayofweek"
-		run_lines "the tarball's remove lines${other:+ beside $other}" "${blocks[1]}"
-		same_tree "the tarball's remove lines${other:+ beside $other}" "$before" /usr/local
+		run_lines "the tarball's remove lines, /usr/local $kind" "${blocks[2]}"
+		same_tree "the tarball's remove lines, /usr/local $kind" "$before" /usr/local
 	done
+
+	# A new home, as root's in the throwaway root.
+	mount -t tmpfs -o mode=0700 daytest-home /root
+	before=$(listing /root)
+	run_lines "the tarball's install lines for one user" "${blocks[3]}"
+	want=/root/.local/bin/dayofmonth
+	expect "for one user, ~/.profile puts dayofmonth at '$(profile_finds)', expected $want" \
+		test "$(profile_finds)" = "$want"
+	PATH=/root/.local/bin:$PATH installed_as "$want" /root/.local/share/man/man1/dayofmonth.1.gz
+	run_lines "the tarball's remove lines for one user" "${blocks[4]}"
+	changes=$(diff <(cat <<<"$before") <(listing /root) | grep '^[<>]' | grep -v '^> /root/\.local[^ ]* d ' |
+		head -n 5 | tr '\n' ' ')
+	expect "the tarball's remove lines for one user: changed $changes" test -z "$changes"
+}
+
+# profile_finds: where dayofmonth is in a login shell of root's, with the
+# PATH that ~/.profile as Debian gives it makes.
+profile_finds() {
+	env -i HOME=/root PATH=/usr/bin:/bin sh -c '. /etc/skel/.profile >/dev/null 2>&1; command -v dayofmonth'
 }
 
 # Every mode ends with the closing count.

@@ -70,3 +70,15 @@ changelog_has() {
 		{ sub(/^ +/, ""); item = item " " $0 }
 		END { if (item != "") print item }' "$3" | tr -s ' ')
 }
+
+# screen FILE: the text shows whole on an 80x25 DOS screen after the TYPE
+# line that shows it, with the blank line and the prompt that follow: 22
+# lines at most, of 79 columns at most (a line of 80 fills the row, and its
+# line end leaves a blank row below it).
+screen() {
+	local lines widest
+	lines=$(tr -d '\r' <"$1" | wc -l)
+	widest=$(tr -d '\r' <"$1" | awk '{ if (length > m) m = length } END { print m + 0 }')
+	expect "${1##*/}: $lines lines, more than the 22 that one screen shows" test "$lines" -le 22
+	expect "${1##*/}: a line of $widest columns, more than 79" test "$widest" -le 79
+}

@@ -1,11 +1,15 @@
 #!/bin/bash
-# The README's and the manual pages' sh, crontab and systemd examples, run
-# as they stand on a day they match and on the day after, which they do not.
+# The README's and the manual pages' sh, crontab, systemd and make examples,
+# run as they stand on a day they match and on the day after, which they do
+# not, or on the days their comment names (examples.sh).
 #
-# usage: docs.sh sh|crontab|systemd|count BINDIR SOURCE_DIR
+# usage: docs.sh sh|crontab|systemd|make|count BINDIR SOURCE_DIR
 #        docs.sh rule BINDIR SOURCE_DIR TEXT...
+#   sh       each line that runs a program or says what it means, its own
+#            status 0; a line that says what it prints, on a week of days
 #   systemd  each ExecCondition= line, with the meaning systemd gives its
 #            status
+#   make     each Makefile, by GNU make and in its POSIX mode
 #   count    every example of every file found by the parser (examples.sh)
 #   rule     how the number is read, stated alike in every TEXT as in the
 #            first, and true of the programs
@@ -28,11 +32,16 @@ source_dir=$3
 zone=Asia/Tokyo
 
 # make_stubs DIR TEXT: a command for each job that TEXT runs and the system
-# lacks, which notes its name in DIR/jobs.
+# lacks (after && or then, or the command of a crontab line), which notes
+# its name in DIR/jobs.
 make_stubs() {
 	local job
 	mkdir -p "$1/stubs"
-	for job in $(grep -oE '(&&|then) +[a-z][a-z-]*' <<<"$2" | awk '{ print $2 }'); do
+	for job in $( (
+		grep -oE '(&&|then) +[a-z][a-z-]*' <<<"$2"
+		grep -oE '^([0-9*,/-]+ +){5}[a-z][a-z-]*' <<<"$2"
+	) | awk '{ print $NF }'); do
+		case $job in dayofmonth | dayofweek) continue ;; esac
 		command -v "$job" >/dev/null && continue
 		printf '#!/bin/sh\necho %s >>"%s/jobs"\n' "$job" "$1" >"$1/stubs/$job"
 		chmod +x "$1/stubs/$job"
@@ -54,29 +63,61 @@ expect_jobs() {
 	fi
 }
 
-# One line of sh at a time, as a user types it after the prompt.
-run_sh() {
-	local dir=$1 date=$2 ran=$3 line=$4
-	make_stubs "$dir" "$line"
-	# The README's counter-example does the opposite of what it seems to.
-	grep -q 'WRONG' <<<"$line" && ran=$((1 - ran))
-	TZ=$zone PATH="$bin:$dir/stubs:$PATH" isolated \
-		env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$date 08:00:00" sh ${sh_options:+"$sh_options"} -c "$line" \
-		>"$dir/out" 2>"$dir/err"
-	expect_jobs "$date: $line" "$dir" "$ran"
+# sh_line DIR DATE LINE: one line of sh, as a user types it after the
+# prompt, on DATE with the programs and DIR's stubs on the PATH; its output
+# in DIR/out and DIR/err, its status its own.
+sh_line() {
+	TZ=$zone PATH="$bin:$1/stubs:$PATH" isolated \
+		env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$2 08:00:00" sh ${sh_options:+"$sh_options"} -c "$3" \
+		>"$1/out" 2>"$1/err"
 }
 
-# Each line that runs a program, under set -e when its block begins so.
+# A line's job on DATE, and its own status 0, which a script, a CI step or
+# an ExecStart= that ends with it reports.
+run_sh() {
+	local dir=$1 date=$2 ran=$3 line=$4 status
+	make_stubs "$dir" "$line"
+	# The README's counter-example does the opposite of what it seems to.
+	[[ $line != *'# WRONG:'* ]] || ran=$((1 - ran))
+	sh_line "$dir" "$date" "$line"
+	status=$?
+	expect_jobs "$date: $line" "$dir" "$ran"
+	expect "$date: $line: status $status, a failure where it ends a script" test "$status" = 0
+}
+
+# printed_sh LINE WANT: the line prints WANT alone, with status 0, on each
+# day of a week.
+printed_sh() {
+	local date dir=$scratch/printed status
+	mkdir -p "$dir"
+	for date in 2026-03-0{1..7}; do
+		sh_line "$dir" "$date" "$1"
+		status=$?
+		expect "$date: $1: printed '$(head -c 100 "$dir/out")' and '$(head -c 100 "$dir/err")', status $status" \
+			test "$(cat "$dir/out")" = "$2" -a ! -s "$dir/err" -a "$status" = 0
+	done
+}
+
+# Each line that runs a program, under set -e when its block begins so,
+# and each line whose comment says what it means; a line whose comment says
+# what it prints (# prints 1) is run for its output.
 sh_options=
 sh_examples() {
-	local line
+	local line comment runs re=' # (.*)$'
 	while IFS= read -r line; do
 		case $line in
 		@@) sh_options= ;;
 		'set -e'*) sh_options=-e ;;
 		esac
-		grep -qE '(^|; *)(if +)?(dayofmonth|dayofweek) ' <<<"$line" || continue
-		for_each_date sh "$line" run_sh
+		comment=
+		[[ $line =~ $re ]] && comment=${BASH_REMATCH[1]}
+		runs=0
+		grep -qE '(^|; *)(if +)?(dayofmonth|dayofweek) ' <<<"$line" && runs=1
+		case $comment in
+		'prints '*) [ "$runs" = 0 ] || printed_sh "$line" "${comment#prints }" ;;
+		'' | WRONG:*) [ "$runs" = 0 ] || for_each_date sh "$line" run_sh ;;
+		*) for_each_date sh "$line" run_sh "${comment%%:*}" ;;
+		esac
 	done < <(documented_examples sh "$source_dir")
 }
 
@@ -133,14 +174,29 @@ note() {
 	chmod +x "$1/stubs/note"
 }
 
+# Each schedule line after the assignments of its block; a comment line
+# before it says what it means (examples.sh).
 crontab_examples() {
-	local line dir run ran
+	local line dir run ran meaning='' dom dow
 	while IFS= read -r line; do
 		case $line in
-		@@) cron_env=() ;;
-		'' | '#'*) ;;
+		@@) cron_env=() meaning= ;;
+		'') ;;
+		'#'*)
+			meaning=${line#\#}
+			meaning=${meaning# }
+			meaning=${meaning%%:*}
+			;;
 		[A-Za-z_]*=*) cron_env+=("$line") ;;
-		*) for_each_date cron "$line" start_cron ;;
+		*)
+			if [ -n "$meaning" ]; then
+				read -r _ _ dom _ dow _ <<<"$line"
+				for_each_date cron "$line" start_cron "$meaning" "$dom" "$dow"
+			else
+				for_each_date cron "$line" start_cron
+			fi
+			meaning=
+			;;
 		esac
 	done < <(documented_examples crontab "$source_dir")
 
@@ -292,6 +348,37 @@ systemd_examples() {
 	done
 }
 
+# A Makefile of the block, run by GNU make as it stands and in its POSIX
+# mode, whose shell runs each line under -e: its status 0 on both days, as
+# make goes on to the next target, and its job run on the first alone.
+run_make() {
+	local dir=$1 date=$2 ran=$3 block=$4 mode status shown
+	make_stubs "$dir" "$block"
+	printf '%s' "$block" >"$dir/Makefile"
+	shown=$(tr '\n\t' '| ' <<<"${block%$'\n'}")
+	for mode in '' .POSIX:; do
+		rm -f "$dir/jobs"
+		TZ=$zone PATH="$bin:$dir/stubs:$PATH" isolated \
+			env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$date 08:00:00" \
+			make -s --no-print-directory -C "$dir" ${mode:+"--eval=$mode"} >"$dir/out" 2>"$dir/err"
+		status=$?
+		expect_jobs "$date: make${mode:+ in its $mode mode}: $shown" "$dir" "$ran"
+		expect "$date: make${mode:+ in its $mode mode}: status $status: $shown" test "$status" = 0
+	done
+}
+
+make_examples() {
+	local line block=''
+	while IFS= read -r line; do
+		if [ "$line" = @@ ]; then
+			for_each_date make "$block" run_make
+			block=
+		else
+			block+=$line$'\n'
+		fi
+	done < <(documented_examples make "$source_dir")
+}
+
 # plain_text FILE: the words of a README, a manual page or a package's
 # text on one line, as a reader sees them: Markdown's code and bold marks
 # and mdoc's macro names and escapes dropped, line ends and runs of blanks
@@ -367,6 +454,7 @@ case $mode in
 sh) sh_examples ;;
 crontab) crontab_examples ;;
 systemd) systemd_examples ;;
+make) make_examples ;;
 rule) rule_texts "${@:4}" ;;
 count) count_examples "$source_dir" ;;
 *) fail "unknown mode $mode" ;;

@@ -220,7 +220,7 @@ endforeach()
 # emulator.
 if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   find_program(CRON cron PATHS /usr/sbin REQUIRED)
-  foreach(mode sh crontab systemd count)
+  foreach(mode sh crontab systemd make count)
     add_test(NAME e2e.docs.${mode}
              COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/docs.sh" ${mode}
                      "$<TARGET_FILE_DIR:dayofmonth>" "${PROJECT_SOURCE_DIR}")
@@ -273,5 +273,35 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
              COMMAND bash -c ". \"$0\" && { [ -z \"$1\" ] || read_cases \"$1\" :; } && finish"
                      "${CMAKE_CURRENT_SOURCE_DIR}/lib/lib.sh" "${table}")
     set_tests_properties(e2e.lib.fails_on_${name} PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
+  endforeach()
+
+  # A check that calls a command that is not there fails, shown on one.
+  add_test(NAME e2e.lib.fails_on_missing_command
+           COMMAND bash -c ". \"$0\" && daytest_no_such_check && pass && finish" "${CMAKE_CURRENT_SOURCE_DIR}/lib/lib.sh")
+  set_tests_properties(e2e.lib.fails_on_missing_command PROPERTIES PASS_REGULAR_EXPRESSION
+                                                                  "FAIL: daytest_no_such_check: command not found")
+  # The examples' checks, each shown to fail on an example that is wrong in
+  # its way (fixtures/docs_wrong): an sh line whose status is 1 on the days
+  # it does nothing, one that prints what its comment does not say, one that
+  # does not do what its comment means, and one whose meaning the test does
+  # not know; a recipe whose $ make reads itself, and one that stops at the
+  # match in make's POSIX mode.
+  set(guards
+      "status|sh|monthly-backup: status 1, a failure where it ends a script"
+      "output|sh|prints 0: printed '1'"
+      "meaning|sh|Weekdays, but not on the 31st: the job did not run"
+      "unknown_meaning|sh|no meaning that the test knows.*Every other Tuesday"
+      "single_dollar|make|wrote to stderr: .*Illegal number"
+      "posix_mode|make|make in its .POSIX: mode: status 2")
+  foreach(guard IN LISTS guards)
+    string(REPLACE "|" ";" guard "${guard}")
+    list(GET guard 0 name)
+    list(GET guard 1 mode)
+    list(GET guard 2 message)
+    add_test(NAME e2e.docs.${mode}.fails_on_${name}
+             COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/docs.sh" ${mode} "$<TARGET_FILE_DIR:dayofmonth>"
+                     "${fixtures}/docs_wrong")
+    set_tests_properties(e2e.docs.${mode}.fails_on_${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
+                                                                      PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
   endforeach()
 endif()

@@ -35,6 +35,19 @@ foreach(mode cases host docs)
                                    FAIL_REGULAR_EXPRESSION "FAIL:" RESOURCE_LOCK wine)
 endforeach()
 
+# The check that a whole batch file ends with errorlevel 0, shown to fail on
+# one for Task Scheduler that ends with the 1 of its match; the runner's
+# own, so shown in one wine.
+if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  add_test(NAME e2e.windows.docs.fails_on_task_status
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows.sh" docs "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+                   "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/docs_wrong")
+  set_tests_properties(
+    e2e.windows.docs.fails_on_task_status
+    PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}" RESOURCE_LOCK wine
+               PASS_REGULAR_EXPRESSION "FAIL: 2026-01-02: the batch file ends with errorlevel '1', not 0")
+endif()
+
 # One file copied anywhere must run: only system DLLs may be imported.
 foreach(program dayofmonth dayofweek)
   add_test(NAME e2e.windows.imports.${program}

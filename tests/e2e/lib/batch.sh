@@ -83,64 +83,112 @@ run_to_end() {
 # (cmd or dosbatch) from the README, the manual pages and the package texts
 # under SOURCE_DIR (examples.sh), run on a date its tests match and on the
 # day after, when none does, at 20:00 in Los Angeles, where UTC has the
-# next day already.
+# next day already. The examples of one date run in one start of the
+# interpreter, each from a batch file of its own.
 # Its jobs, the batch files it CALLs and the labels it jumps to, note
 # themselves in JOBS.TXT: all of them must run on the first date, none on
-# the second.
+# the second. A whole cmd.exe batch file (one that begins with @ECHO OFF),
+# which Task Scheduler would run, must end with errorlevel 0 on both: its
+# Last Run Result.
 batch_examples() {
-	local interpreter=$1 kind=$2 source_dir=$3 block='' line
-	# for_each_date's RUN, with the interpreter bound.
-	run_example() { run_batch_example "$interpreter" "$@"; }
+	local interpreter=$1 kind=$2 source_dir=$3 block='' line day n=0
+	local -a blocks=() days=()
+	local -A runs=()
+	# for_each_date's RUN: the example and whether its jobs run, noted
+	# under its date (for_each_date has a dates of its own).
+	queue_example() {
+		[ -n "${runs[$2]:-}" ] || days+=("$2")
+		runs[$2]+="$n:$3 "
+	}
 	while IFS= read -r line; do
 		if [ "$line" = @@ ]; then
-			for_each_date example "$block" run_example
+			n=$((n + 1))
+			blocks[n]=$block
+			for_each_date example "$block" queue_example
 			block=
 		else
 			block+=$line$'\n'
 		fi
 	done < <(documented_examples "$kind" "$source_dir")
+	for day in "${days[@]}"; do
+		# shellcheck disable=SC2086 # one example a word
+		run_batch_examples "$interpreter" "$kind" "$day" ${runs[$day]}
+	done
 	[ $((passed + failed)) -gt 0 ] || fail "no $kind example found"
 }
 
-# run_batch_example INTERPRETER DRIVE DATE RAN BLOCK: the block as a batch
-# file, with its jobs made to note themselves, run at DATE in DRIVE.
-run_batch_example() {
-	local interpreter=$1 drive=$2 date=$3 ran=$4 block=$5 targets target label text line got want
+# example_bat N BLOCK: batch file N of an example (EN.BAT), with its labels
+# and the ones it jumps to noting themselves as N:LABEL, and the batch files
+# it CALLs as %EX%:NAME; its targets in targets.
+example_bat() {
+	local n=$1 block=$2 target label text line
 	targets=$(grep -oiE '^ *IF .*(GOTO|CALL) +[^ ]+' <<<"$block" | awk '{ print toupper($NF) }')
 	text='@ECHO OFF'$'\r\n'
 	while IFS= read -r line; do
 		text+=$line$'\r\n'
 		label=$(tr 'a-z' 'A-Z' <<<"${line#:}")
 		if [ "${line:0:1}" = : ] && grep -qx "$label" <<<"$targets"; then
-			text+="ECHO $label>>JOBS.TXT"$'\r\n'
+			text+="ECHO $n:$label>>JOBS.TXT"$'\r\n'
 		fi
-	done <<<"$block"
+	done <<<"${block%$'\n'}"
 	text+='GOTO DOCS_END'$'\r\n'
 	for target in $targets; do
 		case $target in
-		*.BAT) printf '@ECHO %s>>JOBS.TXT\r\n' "${target%.BAT}" >"$drive/$target" ;;
+		*.BAT) printf '@ECHO %%EX%%:%s>>JOBS.TXT\r\n' "${target%.BAT}" >"$drive/$target" ;;
 		*)
 			grep -qix ":$target" <<<"$block" && continue
-			text+=":$target"$'\r\n'"ECHO $target>>JOBS.TXT"$'\r\n''GOTO DOCS_END'$'\r\n'
+			text+=":$target"$'\r\n'"ECHO $n:$target>>JOBS.TXT"$'\r\n''GOTO DOCS_END'$'\r\n'
 			;;
 		esac
 	done
-	# With no argument the program sets the errorlevel back to 0, which
-	# cmd /c then exits with.
-	text+=':DOCS_END'$'\r\n''dayofmonth'$'\r\n''ECHO DONE>>RES.TXT'$'\r\n'
-	printf '%s' "$text" >"$drive/TEST.BAT"
+	printf '%s:DOCS_END\r\n' "$text" >"$drive/E$n.BAT"
+}
+
+# run_batch_examples INTERPRETER KIND DATE N:RAN...: the examples N, each
+# as its batch file, called in turn from TEST.BAT at DATE in one drive;
+# after each, the program with no argument sets the errorlevel back to 0
+# (which cmd /c then exits with). A whole cmd.exe batch file runs in a
+# cmd.exe of its own, as Task Scheduler runs it, its errorlevel noted.
+run_batch_examples() {
+	local interpreter=$1 kind=$2 date=$3 drive item n ran block targets target got want text=''
+	local -A whole=() expected=()
+	shift 3
+	drive=$scratch/batch-$date
+	mkdir -p "$drive"
+	for item; do
+		n=${item%:*} ran=${item#*:} block=${blocks[n]}
+		example_bat "$n" "$block"
+		want=
+		if [ "$ran" = 1 ]; then
+			want=$(for target in $targets; do echo "${target%.BAT}"; done | sort | tr '\n' ' ')
+		fi
+		expected[$n]=$want
+		text+="SET EX=$n"$'\r\n'
+		if [ "$kind" = cmd ] && [[ $block == @[Ee][Cc][Hh][Oo]\ [Oo][Ff][Ff]* ]]; then
+			whole[$n]=1
+			text+="CMD /C E$n.BAT"$'\r\n'"ECHO $n.level=%ERRORLEVEL%>>RES.TXT"$'\r\n'
+		else
+			text+="CALL E$n.BAT"$'\r\n'
+		fi
+		text+='dayofmonth'$'\r\n'
+	done
+	printf '@ECHO OFF\r\n%sECHO DONE>>RES.TXT\r\n' "$text" >"$drive/TEST.BAT"
 	if ! run_to_end "$interpreter" "$drive" "$date 20:00:00" America/Los_Angeles; then
-		fail "$date: the example did not run to its end: $block"
+		fail "$date: the examples did not run to their end: $(tr '\r\n' '  ' <"$drive/RES.TXT" 2>/dev/null)"
 		return
 	fi
-	got=$(tr -d '\r ' 2>/dev/null <"$drive/JOBS.TXT" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
-	want=
-	if [ "$ran" = 1 ]; then
-		want=$(for target in $targets; do echo "${target%.BAT}"; done | sort | tr '\n' ' ')
-	fi
-	if [ "$got" = "$want" ]; then
-		pass
-	else
-		fail "$date: jobs '${got% }', expected '${want% }', from: $(tr '\n' '|' <<<"$block")"
-	fi
+	for item; do
+		n=${item%:*} block=$(printf '%s' "${blocks[n]%$'\n'}" | tr '\n' '|')
+		got=$(tr -d '\r ' 2>/dev/null <"$drive/JOBS.TXT" | tr 'a-z' 'A-Z' | sed -n "s/^$n://p" | sort | tr '\n' ' ')
+		if [ "$got" = "${expected[$n]}" ]; then
+			pass
+		else
+			fail "$date: jobs '${got% }', expected '${expected[$n]% }', from: $block"
+		fi
+		if [ -n "${whole[$n]:-}" ]; then
+			got=$(tr -d '\r ' <"$drive/RES.TXT" | sed -n "s/^$n\.level=//p")
+			expect "$date: the batch file ends with errorlevel '$got', not 0, Task Scheduler's success: $block" \
+				test "$got" = 0
+		fi
+	done
 }

@@ -21,6 +21,15 @@ fail() {
 	printf 'FAIL: %s\n' "$*"
 }
 
+# A command that is not found (a function that a script forgot to source)
+# fails the test, which fails on any FAIL: line, rather than leaving its
+# check undone. bash runs this in a subshell, so it cannot count; it writes
+# to stderr, which a command substitution does not take.
+command_not_found_handle() {
+	printf 'FAIL: %s: command not found\n' "$1" >&2
+	return 127
+}
+
 # expect WHAT COMMAND...: the command succeeds; WHAT says what failed if not.
 expect() {
 	local what=$1
