@@ -360,9 +360,9 @@ reproducible() {
 
 # The release: the files that targets.txt names, each kind's package of
 # each target's architecture and the sources, and SHA256SUMS over them,
-# which a user who downloaded one file checks as the README says; and in
+# which a user who downloaded one file checks as the README says; in
 # every Linux package the users' README, README.md as it is committed,
-# never the developers' guide.
+# never the developers' guide; and in every package the ISC licence.
 release() {
 	local want names package
 	want=$( (
@@ -381,6 +381,9 @@ release() {
 	for package in "$dist"/*.deb "$dist"/*.rpm "$dist"/*-linux-*.tar.gz; do
 		expect "${package##*/}: its README is not README.md" \
 			cmp -s <(package_readme "$package") <(git -C "$here/../.." show HEAD:README.md)
+	done
+	for package in "$dist"/*; do
+		[ "${package##*/}" = SHA256SUMS ] || carries_licence "$package"
 	done
 }
 

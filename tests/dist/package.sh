@@ -82,3 +82,42 @@ screen() {
 	expect "${1##*/}: $lines lines, more than the 22 that one screen shows" test "$lines" -le 22
 	expect "${1##*/}: a line of $widest columns, more than 79" test "$widest" -le 79
 }
+
+# unpack PACKAGE DIR: the package's files under DIR, unpacked by its
+# format's own tools.
+unpack() {
+	mkdir -p "$2" || return
+	case $1 in
+	*.deb) dpkg-deb -x "$1" "$2" ;;
+	*.rpm) rpm2cpio "$1" | (cd "$2" && cpio -idm --quiet) ;;
+	*.tar.gz | *.pkg.tar.zst) bsdtar -xf "$1" -C "$2" ;;
+	*.zip) unzip -q "$1" -d "$2" ;;
+	*.msi) msiextract -C "$2" "$1" >/dev/null ;;
+	*.img) mcopy -s -i "$1" '::*' "$2/" ;;
+	*) return 1 ;;
+	esac
+}
+
+# words FILE: the words of a licence text, white space squeezed, without
+# the CRs of a DOS text or the ' .' lines that part a Debian copyright
+# file's paragraphs.
+words() {
+	tr -d '\r' <"$1" | sed '/^ \.$/d' | tr -s ' \t\n' ' ' | sed 's/^ //; s/ $//'
+}
+
+# carries_licence PACKAGE: a file of the package, its LICENSE, LICENSE.TXT or
+# Debian copyright, holds the ISC licence's grant and disclaimer in the
+# words of LICENSE, whatever the kind's own file list says.
+carries_licence() {
+	local dir=$scratch/licence/${1##*/} want file found=0
+	want=$(sed -n '/^Permission/,$p' "$(dirname "${BASH_SOURCE[0]}")/../../LICENSE" | words /dev/stdin)
+	if ! unpack "$1" "$dir"; then
+		fail "${1##*/}: cannot unpack it"
+		return
+	fi
+	while IFS= read -r -d '' file; do
+		[[ $(words "$file") == *"$want"* ]] && found=1
+	done < <(find "$dir" -type f \( -name LICENSE -o -name LICENSE.TXT -o -name copyright \) -print0)
+	expect "${1##*/} carries no ISC licence (LICENSE, LICENSE.TXT or copyright)" test "$found" = 1
+	rm -rf "$dir"
+}
