@@ -12,21 +12,12 @@ target_link_libraries(exec_empty_argv PRIVATE daytest_options)
 set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
 if(DAYTEST_STATIC)
   set(linkage static)
-  # At most this many bytes: ARM code is larger, and on arm64 every segment
-  # starts on a 64 KiB boundary.
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm)$")
-    set(largest 98304)
-  else()
-    set(largest 65536)
-  endif()
   set(groups dates input zones rewrite clock)
   include(faketime-host.cmake)
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
-  else()
-    find_program(DAYTEST_QEMU_PROGRAM qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
-    set(qemu "${DAYTEST_QEMU_PROGRAM}")
-  endif()
+  # The row's qemu, on its cpu model, for x86-64 too.
+  include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
+  daytest_qemu(DAYTEST_TARGET qemu)
+  string(JOIN " " qemu ${qemu})
   set(e2e_environment "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${qemu}"
                       "FAKETIME_LIBRARY=${FAKETIME_HOST_LIBRARY}")
 else()
@@ -36,7 +27,6 @@ else()
     PATH_SUFFIXES faketime REQUIRED
     DOC "libfaketime, which the end-to-end tests preload to set the date")
   set(linkage libc)
-  set(largest "")
   set(groups dates input zones rewrite no_clock)
   # A clock that fails, preloaded like libfaketime.
   add_library(clock_fails MODULE fixtures/clock_fails.cpp)
@@ -62,11 +52,20 @@ else()
 endif()
 
 # The linker's own maximum page size, which the programs must keep: arm64
-# kernels run with pages of 4, 16 or 64 KiB.
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+# kernels run with pages of 4, 16 or 64 KiB, ppc64el ones mostly with 64 KiB.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|ppc64le)$")
   set(page 65536)
 else()
   set(page 4096)
+endif()
+# A static program is at most this many bytes: ARM code is larger, and where
+# every segment starts on a 64 KiB boundary the file holds the gap too.
+if(NOT DAYTEST_STATIC)
+  set(largest "")
+elseif(page EQUAL 65536 OR CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+  set(largest 98304)
+else()
+  set(largest 65536)
 endif()
 
 # A sanitized build links the sanitizer runtimes, which is the point of it.
