@@ -12,7 +12,7 @@ target_link_libraries(exec_empty_argv PRIVATE daytest_options)
 set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
 if(DAYTEST_STATIC)
   set(linkage static)
-  set(groups dates input zones rewrite clock)
+  set(groups dates input zones rewrite_reads clock)
   include(faketime-host.cmake)
   # The row's qemu, on its cpu model, for x86-64 too.
   include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
@@ -35,6 +35,7 @@ else()
   set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_LIBRARY}"
                       "CLOCK_FAILS_LIBRARY=$<TARGET_FILE:clock_fails>")
   if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(groups dates input zones rewrite_reads no_clock)
     string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
     list(APPEND e2e_environment "LAUNCHER=${launchers}/qemu-target.sh" "QEMU=${qemu}")
     # A 32-bit target's libfaketime (armhf) fakes only the 32-bit clock
@@ -49,6 +50,18 @@ else()
     list(APPEND e2e_environment "LAUNCHER=${launchers}/faketime.sh"
          "EXEC_EMPTY_ARGV=$<TARGET_FILE:exec_empty_argv>")
   endif()
+endif()
+
+# Programs that qemu runs read a rewritten zone file many times in one run
+# of the date source (fixtures/reads_again.cpp), not each in a run of its
+# own, which would start qemu each time.
+if("rewrite_reads" IN_LIST groups)
+  add_executable(reads_again fixtures/reads_again.cpp)
+  target_link_libraries(reads_again PRIVATE daytest_local_date daytest_core daytest_options)
+  if(DAYTEST_LOCAL_TIME STREQUAL "zones")
+    target_link_libraries(reads_again PRIVATE daytest_zone_readers)
+  endif()
+  list(APPEND e2e_environment "READS_AGAIN=$<TARGET_FILE:reads_again>")
 endif()
 
 # The linker's own maximum page size, which the programs must keep: arm64
