@@ -12,6 +12,14 @@ dist_test(${name}.lintian COMMAND "${LINTIAN}" --fail-on error,warning "${packag
           FIXTURES dist)
 dist_test(${name}.files COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} ${target_LIBC}
           FIXTURES dist)
+# Its Depends, shown to fail as those of the other C library's programs.
+if(target_LIBC STREQUAL "glibc")
+  dist_test(${name}.files.fails_as_static COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} musl
+            FIXTURES dist PASS "FAIL: Depends of static programs: 'libc6 \\(>= ")
+else()
+  dist_test(${name}.files.fails_as_glibc COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} glibc
+            FIXTURES dist PASS "FAIL: Depends from shlibdeps: ''")
+endif()
 dist_test(${name}.install COMMAND bash "${check}" install "${dist}" ${arch} ${PROJECT_VERSION} "${root}"
           FIXTURES dist SETUP ${name}-root)
 daytest_target_cpu(target deb:${arch} cpu)
