@@ -9,5 +9,5 @@ find_program(CMAKE_CXX_COMPILER NAMES ${triple}-g++ REQUIRED)
 # Multiarch: the target's libraries and packages (GoogleTest, libfaketime)
 # under /usr/lib/TRIPLE.
 set(CMAKE_LIBRARY_ARCHITECTURE ${triple})
-find_program(DAYTEST_QEMU_PROGRAM qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${DAYTEST_QEMU_PROGRAM};-L;/usr/${triple}")
+include("${CMAKE_CURRENT_LIST_DIR}/qemu.cmake")
+daytest_qemu(DAYTEST_TARGET CMAKE_CROSSCOMPILING_EMULATOR)

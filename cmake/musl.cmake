@@ -9,12 +9,12 @@ set(CMAKE_SYSTEM_NAME Linux)
 find_program(CMAKE_CXX_COMPILER NAMES ${DAYTEST_TARGET_TRIPLE}-g++ REQUIRED)
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR)
   # A static program needs no loader: qemu runs it as it stands.
-  find_program(DAYTEST_QEMU_PROGRAM qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${DAYTEST_QEMU_PROGRAM}")
+  include("${CMAKE_CURRENT_LIST_DIR}/qemu.cmake")
+  daytest_qemu(DAYTEST_TARGET CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 # musl's multiarch directories are named by the GNU triple with musl for
-# gnu: aarch64-linux-musl, arm-linux-musleabihf.
+# gnu: aarch64-linux-musl, arm-linux-musleabihf, arm-linux-musleabi.
 string(REPLACE "-gnu" "-musl" triple ${DAYTEST_TARGET_TRIPLE})
 find_path(DAYTEST_MUSL_INCLUDE NAMES time.h PATHS /usr/include/${triple} NO_DEFAULT_PATH REQUIRED)
 find_path(DAYTEST_MUSL_LIB NAMES crt1.o libc.a PATHS /usr/lib/${triple} NO_DEFAULT_PATH REQUIRED)

@@ -4,14 +4,19 @@
 # daytest_targets(VAR): the presets' names, in the table's order.
 # daytest_target(NAME PREFIX): the row NAME, as PREFIX_PLATFORM, PREFIX_LIBC,
 #   PREFIX_PROCESSOR, PREFIX_TRIPLE, PREFIX_DEBIAN, PREFIX_TOOLCHAIN,
-#   PREFIX_TYPE, PREFIX_PACKAGES (a list of KIND:ARCH) and PREFIX_SUMMARY in
-#   the caller's scope; a name that is no row stops CMake.
+#   PREFIX_TYPE, PREFIX_PACKAGES (a list of KIND:ARCH, empty for -),
+#   PREFIX_CPU (the row's model, empty for -), PREFIX_CPU_PACKAGES (a list
+#   of KIND:ARCH=MODEL) and PREFIX_SUMMARY in the caller's scope; a name
+#   that is no row stops CMake.
+# daytest_target_cpu(PREFIX PACKAGE VAR): the model that the package
+#   PACKAGE (KIND:ARCH) of the row read as PREFIX promises, its own or the
+#   row's.
 # DAYTEST_TARGETS_FILE, set first, reads another table.
 if(NOT DEFINED DAYTEST_TARGETS_FILE)
   get_filename_component(DAYTEST_TARGETS_FILE "${CMAKE_CURRENT_LIST_DIR}/../targets.txt" ABSOLUTE)
 endif()
 
-set(daytest_target_columns PLATFORM LIBC PROCESSOR TRIPLE DEBIAN TOOLCHAIN TYPE PACKAGES SUMMARY)
+set(daytest_target_columns PLATFORM LIBC PROCESSOR TRIPLE DEBIAN TOOLCHAIN TYPE PACKAGES CPU SUMMARY)
 
 # daytest_target_rows(VAR): the table's rows, comments and blank lines left
 # out.
@@ -47,12 +52,29 @@ function(daytest_target name prefix)
       else()
         message(FATAL_ERROR "${DAYTEST_TARGETS_FILE}: the row ${name} has no ${column}")
       endif()
-      if(column STREQUAL "PACKAGES")
+      if(column MATCHES "^(PACKAGES|CPU)$")
         string(REPLACE "," ";" value "${value}")
+        list(REMOVE_ITEM value -)
+      endif()
+      if(column STREQUAL "CPU")
+        set(packages "${value}")
+        list(FILTER value EXCLUDE REGEX "=")
+        list(FILTER packages INCLUDE REGEX "=")
+        set(${prefix}_CPU_PACKAGES "${packages}" PARENT_SCOPE)
       endif()
       set(${prefix}_${column} "${value}" PARENT_SCOPE)
     endforeach()
     return()
   endforeach()
   message(FATAL_ERROR "${DAYTEST_TARGETS_FILE}: no target '${name}'")
+endfunction()
+
+function(daytest_target_cpu prefix package var)
+  set(model "${${prefix}_CPU}")
+  foreach(entry IN LISTS ${prefix}_CPU_PACKAGES)
+    if(entry MATCHES "^${package}=(.+)$")
+      set(model "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(${var} "${model}" PARENT_SCOPE)
 endfunction()

@@ -38,7 +38,8 @@ git archive HEAD | tar -x -C "$src"
 . "$src/scripts/targets.sh"
 # shellcheck source=lib.sh
 . "$src/packaging/lib.sh"
-rows=$(target_rows)
+# A row that ships nothing (- for its packages) is not built.
+rows=$(target_rows | awk '$9 != "-"')
 read -r first _ <<<"$rows"
 cmake -S "$src" --preset "$first" -B "$work/build/$first" -DDAYTEST_BUILD_TESTS=OFF >/dev/null
 version=$(cache_value "$work/build/$first" CMAKE_PROJECT_VERSION)

@@ -7,7 +7,8 @@
 find_program(MAKEPKG makepkg REQUIRED)
 find_program(PACMAN pacman REQUIRED)
 find_program(BSDTAR bsdtar REQUIRED)
-find_program(QEMU_${target_PROCESSOR} qemu-${target_PROCESSOR} REQUIRED)
+daytest_qemu(target qemu ${kind}:${arch})
+string(JOIN " " qemu ${qemu})
 
 set(arch_root "${CMAKE_CURRENT_BINARY_DIR}/arch-root")
 dist_test(dist.arch.files COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} FIXTURES dist)
@@ -15,7 +16,7 @@ dist_test(dist.arch.install COMMAND bash "${check}" install "${dist}" ${arch} ${
           SETUP dist.arch-root)
 foreach(group dates zones)
   dist_test(dist.arch.${group} COMMAND bash "${posix}" ${group} "${arch_root}/usr/bin"
-            ENVIRONMENT ${faketime} "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${QEMU_${target_PROCESSOR}}"
+            ENVIRONMENT ${faketime} "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${qemu}"
             FIXTURES dist dist.arch-root)
 endforeach()
 dist_test(dist.arch.remove COMMAND bash "${check}" remove "${dist}" ${arch} ${PROJECT_VERSION} "${arch_root}" FIXTURES dist

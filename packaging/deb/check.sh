@@ -1,7 +1,11 @@
 #!/bin/bash
 # The Debian package as its users meet it.
-#   check.sh files DIST ARCH VERSION        it holds files.txt, and its
-#                                           architecture is ARCH
+#   check.sh files DIST ARCH VERSION LIBC   it holds files.txt, its
+#                                           architecture is ARCH, and it
+#                                           depends on the C library that
+#                                           its programs are linked against
+#                                           (glibc), or on nothing (musl:
+#                                           static programs)
 #   check.sh install DIST ARCH VERSION ROOT dpkg -i into a throwaway dpkg
 #                                           root; man -w finds its page
 #   check.sh remove DIST ARCH VERSION ROOT  dpkg --purge there leaves no
@@ -23,7 +27,12 @@ case $mode in
 files)
 	package_has deb "$arch"
 	expect "the package's architecture" test "$(dpkg-deb -f "$deb" Architecture)" = "$arch"
-	expect "Depends from shlibdeps" sh -c "dpkg-deb -f '$deb' Depends | grep -q '^libc6 (>= '"
+	depends=$(dpkg-deb -f "$deb" Depends)
+	case $root in
+	glibc) expect "Depends from shlibdeps: '$depends'" grep -q '^libc6 (>= ' <<<"$depends" ;;
+	musl) expect "Depends of static programs: '$depends'" test -z "$depends" ;;
+	*) fail "unknown C library '$root'" ;;
+	esac
 	expect "a line of the description that does not begin with exactly one space" \
 		test -z "$(dpkg-deb -f "$deb" Description | tail -n +2 | grep -v '^ [^ ]')"
 	;;

@@ -1,7 +1,7 @@
 # The Debian package, by CPack DEB: the programs and pages of the POSIX
 # install, and what only it carries (a component that a plain cmake
 # --install leaves out): its copyright, the upstream changelog, the README,
-# compressed as Debian keeps its documents, and the lintian override; its
+# compressed as Debian keeps its documents, and the lintian overrides; its
 # Debian changelog, CHANGELOG.md's history in Debian's form, is build.sh's.
 # dpkg-shlibdeps, told the architecture through DEB_HOST_ARCH when cpack
 # runs, reads that architecture's libraries.
@@ -15,8 +15,15 @@ install(
   DESTINATION "${CMAKE_INSTALL_DOCDIR}"
   COMPONENT debian
   EXCLUDE_FROM_ALL)
+# The lintian overrides, with those of static programs for a static build.
+file(READ "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides" overrides)
+if(DAYTEST_STATIC)
+  file(READ "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides-static" static_overrides)
+  string(APPEND overrides "${static_overrides}")
+endif()
+file(WRITE "${CMAKE_BINARY_DIR}/lintian-overrides" "${overrides}")
 install(
-  FILES "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides"
+  FILES "${CMAKE_BINARY_DIR}/lintian-overrides"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
   RENAME daytest
   COMPONENT debian

@@ -1,11 +1,13 @@
 # The RPM of one static target (tests/dist/CMakeLists.txt includes this for
 # each): rpmlint with the project's configuration, its files, then
 # installed into a throwaway rpm database, its programs run there on faked
-# dates through qemu-user with libfaketime in qemu, removed.
+# dates through qemu-user with libfaketime in qemu, on the processor it
+# promises, removed.
 set(name dist.rpm.${arch})
 set(root "${CMAKE_CURRENT_BINARY_DIR}/rpm-root-${arch}")
 find_program(RPMLINT rpmlint REQUIRED)
-find_program(QEMU_${target_PROCESSOR} qemu-${target_PROCESSOR} REQUIRED)
+daytest_qemu(target qemu ${kind}:${arch})
+string(JOIN " " qemu ${qemu})
 dist_test(${name}.rpmlint COMMAND "${RPMLINT}" -c "${CMAKE_CURRENT_LIST_DIR}/rpmlint.toml"
                                   "${package}" FIXTURES dist
           PASS " 0 errors, 0 warnings")
@@ -23,7 +25,7 @@ dist_test(${name}.install COMMAND bash "${check}" install "${dist}" ${arch} ${PR
           FIXTURES dist SETUP ${name}-root)
 foreach(group dates zones)
   dist_test(${name}.${group} COMMAND bash "${posix}" ${group} "${root}/usr/bin"
-            ENVIRONMENT ${faketime} "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${QEMU_${target_PROCESSOR}}"
+            ENVIRONMENT ${faketime} "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${qemu}"
             FIXTURES dist ${name}-root)
 endforeach()
 dist_test(${name}.remove COMMAND bash "${check}" remove "${dist}" ${arch} ${PROJECT_VERSION} "${root}"

@@ -369,6 +369,7 @@ release() {
 		package_name source -
 		target_rows | while read -r _ _ _ _ _ _ _ _ packages _; do
 			for package in ${packages//,/ }; do
+				[ "$package" != - ] || continue
 				package_name "${package%%:*}" "${package#*:}"
 			done
 		done

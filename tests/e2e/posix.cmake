@@ -15,21 +15,12 @@ target_link_libraries(argv_probe PRIVATE daytest_options)
 set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
 if(DAYTEST_STATIC)
   set(linkage static)
-  # At most this many bytes: ARM code is larger, and on arm64 every segment
-  # starts on a 64 KiB boundary.
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm)$")
-    set(largest 98304)
-  else()
-    set(largest 65536)
-  endif()
-  set(groups dates input zones rewrite no_clock clock)
+  set(groups dates input zones rewrite_reads no_clock clock)
   include(faketime-host.cmake)
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
-  else()
-    find_program(DAYTEST_QEMU_PROGRAM qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
-    set(qemu "${DAYTEST_QEMU_PROGRAM}")
-  endif()
+  # The row's qemu, on its cpu model, for x86-64 too.
+  include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
+  daytest_qemu(DAYTEST_TARGET qemu)
+  string(JOIN " " qemu ${qemu})
   # A clock that fails, preloaded into qemu, which reads the clock for the
   # programs: built for the build machine by its own compiler.
   find_program(HOST_CXX NAMES g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
@@ -62,7 +53,6 @@ else()
     PATH_SUFFIXES faketime REQUIRED
     DOC "libfaketime, which the end-to-end tests preload to set the date")
   set(linkage libc)
-  set(largest "")
   set(groups dates input zones rewrite no_clock)
   # A clock that fails, preloaded like libfaketime.
   add_library(clock_fails MODULE fixtures/clock_fails.cpp)
@@ -71,6 +61,7 @@ else()
   set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_LIBRARY}"
                       "CLOCK_FAILS_LIBRARY=$<TARGET_FILE:clock_fails>")
   if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(groups dates input zones rewrite_reads no_clock)
     string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
     list(APPEND e2e_environment "LAUNCHER=${launchers}/qemu-target.sh" "QEMU=${qemu}")
     # A 32-bit target's libfaketime (armhf) fakes only the 32-bit clock
@@ -87,12 +78,33 @@ else()
   endif()
 endif()
 
+# Programs that qemu runs read a rewritten zone file many times in one run
+# of the date source (fixtures/reads_again.cpp), not each in a run of its
+# own, which would start qemu each time.
+if("rewrite_reads" IN_LIST groups)
+  add_executable(reads_again fixtures/reads_again.cpp)
+  target_link_libraries(reads_again PRIVATE daytest_local_date daytest_core daytest_options)
+  if(DAYTEST_LOCAL_TIME STREQUAL "zones")
+    target_link_libraries(reads_again PRIVATE daytest_zone_readers)
+  endif()
+  list(APPEND e2e_environment "READS_AGAIN=$<TARGET_FILE:reads_again>")
+endif()
+
 # The linker's own maximum page size, which the programs must keep: arm64
-# kernels run with pages of 4, 16 or 64 KiB.
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+# kernels run with pages of 4, 16 or 64 KiB, ppc64el ones mostly with 64 KiB.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|ppc64le)$")
   set(page 65536)
 else()
   set(page 4096)
+endif()
+# A static program is at most this many bytes: ARM code is larger, and where
+# every segment starts on a 64 KiB boundary the file holds the gap too.
+if(NOT DAYTEST_STATIC)
+  set(largest "")
+elseif(page EQUAL 65536 OR CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+  set(largest 98304)
+else()
+  set(largest 65536)
 endif()
 
 # A sanitized build links the sanitizer runtimes, which is the point of it.

@@ -2,10 +2,13 @@
 # End-to-end tests of the POSIX programs on frozen dates. Every row asserts
 # the exit status and that nothing was written to either stream.
 #
-# usage: posix.sh dates|input|zones|rewrite|no_clock|clock BINDIR
+# usage: posix.sh dates|input|zones|rewrite|rewrite_reads|no_clock|clock BINDIR
 #   dates, input  on faked dates
 #   zones         the ways of naming a zone, and damaged zone files
 #   rewrite       a zone file rewritten while the programs read it
+#   rewrite_reads the same, with READS_AGAIN (fixtures/reads_again.cpp)
+#                 reading it many times in one run, for emulated builds,
+#                 which would start the emulator for each run
 #   no_clock      with a clock that fails
 #   clock         today's date against date(1), on the real clock
 #   LAUNCHER      runs one program on one date (launchers/common.sh): the
@@ -149,17 +152,29 @@ zones() {
 	cd - >/dev/null || exit 2
 }
 
-# A zone file rewritten in place, as cp does it, while the programs read it
-# over and over: each run answers 0 or 1 and writes nothing, never a signal,
-# whatever state of the file it reads.
-rewrite() {
-	local file=$scratch/zone writer status runs=2000 i
-	cp /usr/share/zoneinfo/Asia/Tokyo "$file"
+# rewriting FILE: Tokyo's zone file at FILE, rewritten in place as cp does
+# it, with New York's and Tokyo's over and over, in the background until
+# writer (its process) is stopped.
+rewriting() {
+	cp /usr/share/zoneinfo/Asia/Tokyo "$1"
 	while :; do
-		cat /usr/share/zoneinfo/America/New_York >"$file"
-		cat /usr/share/zoneinfo/Asia/Tokyo >"$file"
+		cat /usr/share/zoneinfo/America/New_York >"$1"
+		cat /usr/share/zoneinfo/Asia/Tokyo >"$1"
 	done 2>/dev/null &
 	writer=$!
+}
+
+stop_rewriting() {
+	kill "$writer"
+	wait "$writer" 2>/dev/null
+}
+
+# A zone file rewritten while the programs read it over and over: each run
+# answers 0 or 1 and writes nothing, never a signal, whatever state of the
+# file it reads.
+rewrite() {
+	local file=$scratch/zone writer status runs=2000 i
+	rewriting "$file"
 	for ((i = 0; i < runs; i++)); do
 		"$LAUNCHER" now "$file" "$bin/dayofmonth" 15 >"$scratch/out" 2>"$scratch/err"
 		status=$?
@@ -168,9 +183,19 @@ rewrite() {
 			break
 		fi
 	done
-	kill "$writer"
-	wait "$writer" 2>/dev/null
+	stop_rewriting
 	[ "$i" -eq "$runs" ] && pass
+}
+
+# The same in one process, which reads the date through the programs' date
+# source again and again: ten times the reads, for one start of qemu.
+rewrite_reads() {
+	local file=$scratch/zone writer status reads=20000
+	rewriting "$file"
+	"$LAUNCHER" now "$file" "$READS_AGAIN" "$reads" >"$scratch/out" 2>"$scratch/err"
+	status=$?
+	stop_rewriting
+	check "$reads reads of $file rewritten meanwhile, in one process" 0 "$status" "$scratch/out" "$scratch/err"
 }
 
 # Input that must end in a plain status, with nothing written and no crash,

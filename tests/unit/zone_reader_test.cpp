@@ -7,21 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "glibc_time.hpp"
 #include "zone_layout.hpp"
+#include "zone_tables.hpp"
 
 namespace {
 
 constexpr int64_t DAY = 86400;
-constexpr int64_t YEAR_1850 = -3786825600;
-constexpr int64_t YEAR_1900 = -2208988800;
-constexpr int64_t YEAR_1970 = 0;
-constexpr int64_t YEAR_2101 = 4133980800;
 // A week (a month where the tests run emulated) and an hour and seven
 // seconds: every time of day and weekday comes round.
 #ifndef DAYTEST_STEP_DAYS
@@ -64,23 +60,10 @@ void compare_around(const Zone& zone, int64_t instant, Differences& d) {
     }
 }
 
-// The instants at which an offset changes, from FROM to TO, found by
-// stepping and halving the step.
+// The instants at which an offset changes, from FROM to TO.
 template <typename Offset> std::vector<int64_t> changes(Offset offset, int64_t from, int64_t to) {
     std::vector<int64_t> found;
-    int64_t previous = from;
-    for (int64_t at = from + STEP; at < to; at += STEP) {
-        if (offset(at) != offset(previous)) {
-            int64_t low = previous;
-            int64_t high = at;
-            while (high - low > 1) {
-                const int64_t middle = low + (high - low) / 2;
-                (offset(middle) == offset(low) ? low : high) = middle;
-            }
-            found.push_back(high);
-        }
-        previous = at;
-    }
+    each_change(offset, from, to, STEP, [&found](int64_t at) { found.push_back(at); });
     return found;
 }
 
@@ -107,19 +90,7 @@ Differences compare_range(const Zone& zone, int64_t from, int64_t to,
 
 std::vector<int64_t> file_instants(const Zone& zone) {
     std::vector<int64_t> instants;
-    if (zone.kind != Zone::Kind::file) {
-        return instants;
-    }
-    const ZoneFile& f = zone.file;
-    for (uint32_t i = 0; i < f.time_count; ++i) {
-        instants.push_back(read_zone_time(f.times + size_t{i} * f.time_size, f.time_size));
-    }
-    for (uint32_t i = 0; i < f.leap_count; ++i) {
-        const int64_t leap = read_zone_time(f.leaps + size_t{i} * (f.time_size + 4U), f.time_size);
-        instants.push_back(leap);
-        // The leap seconds' count comes off the time of day.
-        instants.push_back(leap + 27);
-    }
+    each_file_instant(zone, [&instants](int64_t at) { instants.push_back(at); });
     return instants;
 }
 
@@ -183,83 +154,6 @@ TEST_F(ZoneReader, EveryZoneFileAgreesWithGlibc) {
     printf("%zu files, %d read as zone files, %d of them with leap seconds; %d instants\n",
            zone_files.size(), zones, leap_zones, compared);
 }
-
-struct StringCase {
-    const char* tz;
-    bool valid;
-};
-
-// TZ strings, read where no file of the name exists. Those that are not
-// sound (a field out of range, a rule missing, anything left over) read as
-// UTC, whatever glibc makes of them.
-const StringCase STRINGS[] = {
-    {"JST-9", true},
-    {"EST5EDT,M3.2.0,M11.1.0", true},
-    {"EST5EDT4,M3.2.0/2:00:00,M11.1.0/2:00", true},
-    {"EST+5EDT+4,M3.2.0/02,M11.1.0/02", true},
-    {"<+0330>-3:30", true},
-    {"<-03>3<-02>,M3.5.0/-2,M10.5.0/-1", true},
-    {"IST-2IDT,M3.4.4/26,M10.5.0", true},
-    {"AEST-10AEDT,M10.1.0,M4.1.0/3", true},
-    {"NZST-12NZDT,M9.5.0,M4.1.0/3", true},
-    {"<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45", true},
-    {"ABCDEFG-10", true},
-    {"<ABCDEFG>-10", true},
-    {"<A1+B2-C3D4E5F6G7H8>-10:30", true},
-    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-10", true},
-    {"<ABC>-10<DEF>,M3.5.0,M10.5.0/3", true},
-    {"XXX-24", true},
-    {"XXX24", true},
-    {"XXX-24:59:59", true},
-    {"XXX+24:59:59", true},
-    {"XXX0", true},
-    {"XXX-0:0:1", true},
-    {"XXX0YYY,J1/0,J365/24", true},
-    {"XXX0YYY,0/0,365/0", true},
-    {"XXX3YYY,0/0,J365/25", true},
-    {"XXX0YYY,J60,J300", true},
-    {"XXX0YYY,59,300", true},
-    {"XXX5YYY4,M1.1.0,M12.5.6", true},
-    {"XXX5YYY4,M2.5.1,M2.5.2", true},
-    // Rules that start and end at the same instant: never daylight time.
-    {"EST5EDT,M3.2.0/2,M3.2.0/3", true},
-    {"EST5EDT4,M3.2.0/-167,M11.1.0/167", true},
-    {"EST5EDT4,M3.2.0/167:59:59,M11.1.0/-167:59:59", true},
-    {"ABC-5:30:15DEF-6:45:30,M4.1.0/1:30:45,M10.1.0/1:30:45", true},
-    {"EST5EDT,M100000.1.0,M11.1.0", false},
-    {"EST5EDT,M13.1.0,M11.1.0", false},
-    {"EST5EDT,M0.1.0,M11.1.0", false},
-    {"EST5EDT,M3.6.0,M11.1.0", false},
-    {"EST5EDT,M3.0.0,M11.1.0", false},
-    {"EST5EDT,M3.1.7,M11.1.0", false},
-    {"EST5EDT,J0,J365", false},
-    {"EST5EDT,J366,J1", false},
-    {"EST5EDT,366,1", false},
-    {"EST5EDT,M3.2.0/168,M11.1.0", false},
-    {"EST5EDT,M3.2.0/2:60,M11.1.0", false},
-    {"EST5EDT,M3.2.0/,M11.1.0", false},
-    {"EST5EDT,M3.2.0", false},
-    {"EST5EDT,M3.2.0,", false},
-    {"EST5EDT,", false},
-    {"EST5EDT,M3.2.0,M11.1.0x", false},
-    {"EST5EDT,M3.2.0,M11.1.0,", false},
-    {"XXX-25", false},
-    {"XXX-5:60", false},
-    {"XXX-5:30:60", false},
-    {"XXX-005", false},
-    {"XXX+-5", false},
-    {"ES5", false},
-    {"<AB>5", false},
-    {"<ABC5", false},
-    {"<ABCDEFG-10", false},
-    {"<AB C>5", false},
-    {"JST", false},
-    {"JST-", false},
-    {"JST-9 ", false},
-    {" JST-9", false},
-    {"JST-9,M3.2.0,M11.1.0", false},
-    {"JST-9DS", false},
-};
 
 // From 1970 on: before it, glibc reads every rule in 1970's dates.
 TEST_F(ZoneReader, TzStringsAgreeWithGlibcOrAreUtc) {
@@ -490,114 +384,12 @@ TEST_F(ZoneReader, DamagedFilesAndDirectoriesAsGlibc) {
 // One damage for each check of the zone file reader, to a copy of a real
 // file: each is refused. Beside them, what glibc reads and so must ours.
 TEST_F(ZoneReader, EachCheckRefusesItsDamage) {
-    using Bytes = std::vector<uint8_t>;
-    const auto file = [](const char* name) {
-        const std::string bytes = read_bytes(name);
-        return Bytes(bytes.begin(), bytes.end());
-    };
-    const Bytes tokyo = file("/usr/share/zoneinfo/Asia/Tokyo");
-    const Bytes leaps = file("/usr/share/zoneinfo/right/UTC");
-    ASSERT_GT(tokyo.size(), 100U);
-    const ZoneLayout t = zone_layout(tokyo.data());
-    const ZoneLayout l = zone_layout(leaps.data());
-    const auto put32 = [](Bytes& b, size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
-        }
-    };
-    const auto with_footer = [](Bytes b, const std::string& footer) {
-        b.resize(b.size() - 1);
-        while (b.back() != '\n') {
-            b.pop_back();
-        }
-        b.insert(b.end(), footer.begin(), footer.end());
-        return b;
-    };
-    struct Damage {
-        const char* what;
-        Bytes bytes;
-        bool read;
-    };
-    std::vector<Damage> damages;
-    const auto damage = [&damages](const char* what, Bytes bytes, bool read) {
-        damages.push_back(Damage{what, std::move(bytes), read});
-    };
-    damage("as it is", tokyo, true);
-    damage("leap seconds as they are", leaps, true);
-    Bytes b = tokyo;
-    b[0] = 'X';
-    damage("first magic", b, false);
-    b = tokyo;
-    b[t.second_header + 3] = 'X';
-    damage("second magic", b, false);
-    // A flag more than there are types, with a byte more to hold it, so
-    // that the rest of the file is where it was.
-    b = tokyo;
-    put32(b, 24, zone_read32(tokyo.data() + 36) + 1);
-    b.insert(b.begin() + static_cast<std::ptrdiff_t>(t.second_header), 0);
-    damage("version 1 block: more standard time flags than types", b, false);
-    b = tokyo;
-    put32(b, t.second_header + 20, t.type_count + 1);
-    b.insert(b.begin() + static_cast<std::ptrdiff_t>(t.data_end), 0);
-    damage("more UT flags than types", b, false);
-    // Headers with every count 0, and an empty footer: no type to read.
-    b = Bytes(44, 0);
-    b[0] = 'T';
-    b[1] = 'Z';
-    b[2] = 'i';
-    b[3] = 'f';
-    b[4] = '2';
-    b.insert(b.end(), b.begin(), b.end());
-    b.push_back('\n');
-    b.push_back('\n');
-    damage("no type", b, false);
-    b = tokyo;
-    b.resize(t.data_end - 5);
-    damage("cut in the data", b, false);
-    b = tokyo;
-    b.resize(t.data_end);
-    damage("cut at the footer", b, false);
-    b = tokyo;
-    b[t.type_of_transition] = static_cast<uint8_t>(t.type_count);
-    damage("a transition's type out of range", b, false);
-    b = tokyo;
-    b[t.types + 4] = 2;
-    damage("a daylight flag of 2", b, false);
-    b = tokyo;
-    b[t.types + 5] = static_cast<uint8_t>(t.char_count + 1);
-    damage("an abbreviation past the characters", b, false);
-    b = tokyo;
-    b[t.types + 5] = static_cast<uint8_t>(t.char_count);
-    damage("an abbreviation at the end of the characters, which glibc reads past them", b, false);
-    b = tokyo;
-    b[t.types + static_cast<size_t>(t.type_count) * 6 + t.char_count - 1] = 'X';
-    damage("the last designation without its NUL", b, false);
-    b = tokyo;
-    std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(t.second_header + 44),
-                     b.begin() + static_cast<std::ptrdiff_t>(t.second_header + 52),
-                     b.begin() + static_cast<std::ptrdiff_t>(t.second_header + 52));
-    damage("two transitions out of order", b, false);
-    b = leaps;
-    std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(l.leaps),
-                     b.begin() + static_cast<std::ptrdiff_t>(l.leaps + 8),
-                     b.begin() + static_cast<std::ptrdiff_t>(l.leaps + 12));
-    damage("two leap seconds out of order", b, false);
-    b = tokyo;
-    b[t.data_end] = ' ';
-    damage("no newline before the footer", b, false);
-    b = tokyo;
-    b.back() = ' ';
-    damage("no newline after the footer", b, false);
-    damage("a footer's hour past 24", with_footer(tokyo, "JST-25\n"), false);
-    damage("a footer without rules for its daylight name", with_footer(tokyo, "EST5EDT\n"), false);
-    damage("an empty footer, which glibc reads", with_footer(tokyo, "\n"), true);
-    b = Bytes(tokyo.begin(), tokyo.begin() + static_cast<std::ptrdiff_t>(t.second_header));
-    b[4] = '\0';
-    damage("version 1 alone, which glibc reads", b, true);
-    for (const Damage& d : damages) {
+    for (const Damage& d : DAMAGES) {
+        ZoneBytes b{};
+        ASSERT_TRUE(damaged_bytes(d, b)) << d.what;
         ZoneFile read{};
         // An exact copy, so that AddressSanitizer sees a read past its end.
-        const Bytes copy(d.bytes);
+        const std::vector<uint8_t> copy(b.bytes, b.bytes + b.size);
         EXPECT_EQ(read_zone_file(copy.data(), copy.size(), read), d.read) << d.what;
     }
 }

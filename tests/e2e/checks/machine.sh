@@ -2,33 +2,94 @@
 # The machine type of each program, read from its own header, against the
 # processor of the target's row: a build whose compiler made code for
 # another processor fails here, whatever its tests ran it with.
-#   machine.sh PLATFORM PROCESSOR PROGRAM...
-#     posix    an ELF file: e_machine
+#   machine.sh PLATFORM PROCESSOR CPU PROGRAM...
+#     posix    an ELF file: e_machine, in the byte order that its header
+#              gives, which must be the processor's; and for ARM the
+#              architecture that its code needs (Tag_CPU_arch), which the
+#              oldest processor promised, CPU (a qemu -cpu model), must have
 #     windows  a PE file: the COFF header's Machine
 #     dos      a .COM file, which has no header: neither of those, and small
 #              enough for one 64 KiB segment with its PSP
+#   CPU is - where no model is promised.
 set -u
-platform=$1 processor=$2
-shift 2
+platform=$1 processor=$2 cpu=$3
+shift 3
 passed=0 failed=0
 
-# number FILE OFFSET BYTES: the little-endian number there.
+# number FILE OFFSET BYTES [big-endian]: the unsigned number there,
+# little-endian unless said.
 number() {
-	od -An -tu"$3" -j"$2" -N"$3" "$1" | tr -d ' '
+	local bytes value=0 i
+	bytes=$(od -An -tu1 -j"$2" -N"$3" "$1") || return 1
+	read -ra bytes <<<"$bytes"
+	[ "${#bytes[@]}" = "$3" ] || return 1
+	for ((i = 0; i < $3; i++)); do
+		if [ "${4:-}" = big-endian ]; then
+			value=$((value * 256 + bytes[i]))
+		else
+			value=$((value * 256 + bytes[$3 - 1 - i]))
+		fi
+	done
+	echo "$value"
 }
 
-# The machine numbers of ELF (the System V ABI's EM_ values) and of PE
-# (IMAGE_FILE_MACHINE_).
-declare -A elf=([x86_64]=62 [aarch64]=183 [arm]=40 [i686]=3)
+# The machine numbers and byte orders of ELF (the System V ABI's EM_ values)
+# and the machine numbers of PE (IMAGE_FILE_MACHINE_).
+declare -A elf=([x86_64]="62 little-endian" [aarch64]="183 little-endian" [arm]="40 little-endian"
+	[i686]="3 little-endian" [ppc64le]="21 little-endian" [s390x]="22 big-endian")
 declare -A pe=([x86_64]=34404 [i686]=332 [aarch64]=43620)
+# The architectures of 32-bit ARM, each running the code of those before it,
+# as readelf names them (Tag_CPU_arch), and the last that each qemu model
+# of the table runs.
+arm_levels=(v4 v4T v5T v5TE v5TEJ v6 v6K v6KZ v6T2 v7)
+declare -A arm_cpu=([arm926]=v5TEJ [arm1176]=v6KZ [cortex-a8]=v7 [cortex-a7]=v7 [cortex-a15]=v7)
+
+# arm_level NAME: NAME's place in arm_levels, or nothing.
+arm_level() {
+	local i
+	for i in "${!arm_levels[@]}"; do
+		[ "${arm_levels[$i]}" != "$1" ] || echo "$i"
+	done
+}
+
+# arm_check PROGRAM: its code's architecture is one that CPU runs.
+arm_check() {
+	local tag have runs
+	runs=${arm_cpu[$cpu]:-}
+	if [ -z "$runs" ]; then
+		echo "FAIL: $1: no ARM architecture known for the cpu model '$cpu'"
+		return 1
+	fi
+	tag=$(readelf -A "$1" 2>/dev/null | sed -n 's/^ *Tag_CPU_arch: *//p')
+	have=$(arm_level "$tag")
+	if [ -z "$have" ]; then
+		echo "FAIL: $1: no ARM architecture that readelf -A names ('$tag')"
+		return 1
+	fi
+	if [ "$have" -gt "$(arm_level "$runs")" ]; then
+		echo "FAIL: $1: ARM $tag code, and $cpu runs $runs at most"
+		return 1
+	fi
+}
 
 for program; do
 	magic=$(od -An -tx1 -N4 "$program" 2>/dev/null | tr -d ' ')
+	level_ok=1
 	case $platform in
 	posix)
 		want=${elf[$processor]:-none}
 		got=none
-		[ "$magic" != 7f454c46 ] || got=$(number "$program" 18 2)
+		if [ "$magic" = 7f454c46 ]; then
+			case $(number "$program" 5 1) in
+			1) order=little-endian ;;
+			2) order=big-endian ;;
+			*) order=of-no-byte-order ;;
+			esac
+			got="$(number "$program" 18 2 "$order") $order"
+		fi
+		if [ "$got" = "$want" ] && [ "$processor" = arm ] && ! arm_check "$program"; then
+			level_ok=0
+		fi
 		;;
 	windows)
 		want=${pe[$processor]:-none}
@@ -48,11 +109,11 @@ for program; do
 		;;
 	*) want=platform-$platform got=none ;;
 	esac
-	if [ "$want" != none ] && [ "$got" = "$want" ]; then
+	if [ "$want" != none ] && [ "$got" = "$want" ] && [ "$level_ok" = 1 ]; then
 		passed=$((passed + 1))
 	else
 		failed=$((failed + 1))
-		echo "FAIL: $program: machine $got, expected $want ($processor on $platform)"
+		[ "$got" = "$want" ] || echo "FAIL: $program: machine $got, expected $want ($processor on $platform)"
 	fi
 done
 echo "$passed passed, $failed failed"

@@ -2,7 +2,8 @@
 # Static programs of any processor, which load no library: qemu-user runs
 # them and reads the clock for them, with the build machine's libfaketime
 # preloaded into qemu.
-#   QEMU              qemu-user for the programs' processor (qemu-x86_64 too)
+#   QEMU              qemu-user for the programs' processor (qemu-x86_64 too),
+#                     on its cpu model (cmake/qemu.cmake)
 #   FAKETIME_LIBRARY  the build machine's libfaketime.so.1
 #   CLOCK_FAILS_LIBRARY  a preload for the build machine whose clock fails,
 #                     in qemu, which then fails the programs' clock calls

@@ -1,7 +1,8 @@
 #!/bin/bash
 # A target's dynamically linked programs under qemu-user, with the target's
 # own libfaketime preloaded into the emulated program.
-#   QEMU              qemu-user for the target, with -L and the target's root
+#   QEMU              qemu-user for the target, on its cpu model, with the
+#                     target's root and libraries (cmake/qemu.cmake)
 #   FAKETIME_LIBRARY  the target's libfaketime.so.1
 #   CLOCK_FAILS_LIBRARY  a preload for the target whose clock fails
 #   TIME64_BRIDGE     time64_bridge.cpp's library, on a 32-bit target whose

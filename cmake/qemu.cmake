@@ -1,0 +1,49 @@
+# qemu-user for a row of targets.txt: the one command line that runs the
+# row's programs, for its build's tests (CMAKE_CROSSCOMPILING_EMULATOR, the
+# launchers' QEMU) and for its packages' tests. Safe to include more than
+# once.
+#
+# daytest_qemu(PREFIX VAR [PACKAGE]): the command line as a list, for the
+#   row read as PREFIX (daytest_target): qemu-PROCESSOR on the row's cpu
+#   model, or on the one the package PACKAGE (KIND:ARCH) promises; empty for
+#   programs that the build machine runs as they are, those of its own
+#   processor linked against its C library.
+include("${CMAKE_CURRENT_LIST_DIR}/targets.cmake")
+
+function(daytest_qemu prefix var)
+  set(processor "${${prefix}_PROCESSOR}")
+  if(${prefix}_LIBC STREQUAL "glibc" AND processor STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR)
+    set(${var} "" PARENT_SCOPE)
+    return()
+  endif()
+  find_program(DAYTEST_QEMU_${processor} qemu-${processor} REQUIRED)
+  set(command "${DAYTEST_QEMU_${processor}}")
+  daytest_target_cpu(${prefix} "${ARGV2}" model)
+  if(model)
+    # qemu reads the model before it finds that a file is no program (this
+    # one): it names a model that it does not know, and the facilities of a
+    # model that it cannot emulate (some of s390x's), which it would name on
+    # stderr at every start, where the tests see every byte; those go off.
+    execute_process(COMMAND "${command}" -cpu "${model}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+                    RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_VARIABLE said)
+    if(said MATCHES "unable to find CPU model")
+      message(FATAL_ERROR "targets.txt: ${said}")
+    elseif(said MATCHES "not available in the configuration: ([^\n]+)")
+      string(STRIP "${CMAKE_MATCH_1}" missing)
+      string(REPLACE " " "=off," missing "${missing}")
+      string(APPEND model ",${missing}=off")
+    endif()
+    list(APPEND command -cpu "${model}")
+  endif()
+  if(${prefix}_LIBC STREQUAL "glibc")
+    # The target's loader is the cross compiler's (/usr/TRIPLE), but it
+    # would find the C library through the build machine's ld.so.cache, in
+    # the multiarch package that setup installs, of another version once a
+    # security update has reached one and not the other: on ppc64el every
+    # program then aborts ("stack smashing detected"). The loader's own
+    # libraries come first.
+    set(root /usr/${${prefix}_TRIPLE})
+    list(APPEND command -L ${root} -E LD_LIBRARY_PATH=${root}/lib)
+  endif()
+  set(${var} "${command}" PARENT_SCOPE)
+endfunction()
