@@ -37,15 +37,31 @@ crlf() { sed 's/$/\r/' "$1" >"$2"; }
 # dos_texts SOURCE_DIR SYSTEM DIR: what every DOS or Windows package carries
 # beside its programs, in CRLF: the texts of packaging/SYSTEM (README.TXT,
 # and DOS's other texts and example batch file), the licence and the
-# changelog, which DOS gets under an 8.3 name.
+# changelog: Windows's whole, and DOS's newest entry (dos_changes).
 dos_texts() {
-	local file changes=CHANGELOG.TXT
+	local file
 	for file in "$1/packaging/$2"/*.TXT "$1/packaging/$2"/*.BAT; do
 		[ ! -e "$file" ] || crlf "$file" "$3/${file##*/}"
 	done
 	crlf "$1/LICENSE" "$3/LICENSE.TXT"
-	[ "$2" != dos ] || changes=CHANGES.TXT
-	crlf "$1/CHANGELOG.md" "$3/$changes"
+	if [ "$2" = dos ]; then
+		dos_changes "$1/CHANGELOG.md" | sed 's/$/\r/' >"$3/CHANGES.TXT"
+	else
+		crlf "$1/CHANGELOG.md" "$3/CHANGELOG.TXT"
+	fi
+}
+
+# dos_changes CHANGELOG: what the newest version brought, its entry of
+# CHANGELOG.md under a line that names it: TYPE shows a DOS text on one
+# screen, and DOSBox has no MORE, so the history stays in the sources.
+dos_changes() {
+	awk '
+		/^## / { if (entries++) exit; version = $2; next }
+		entries { line[count++] = $0; if ($0 != "") last = count }
+		END {
+			printf "What DAYTEST %s brought (every version: CHANGELOG.md in the sources)\n", version
+			for (i = 0; i < last; i++) print line[i]
+		}' "$1"
 }
 
 # cache_value BUILD_DIR NAME: a value of the build's CMake cache.
