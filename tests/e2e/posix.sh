@@ -14,7 +14,8 @@
 #   LAUNCHER      runs one program on one date (launchers/common.sh): the
 #                 one for this kind of build, with its own settings
 #   ARGV_PROBE    for input: fixtures/argv_probe.cpp's program, which tells
-#                 whether the launcher's -0 gave it an empty argument list
+#                 whether the launcher's -0 gave it an empty argument list;
+#                 the builds' tests give it, a package's need not
 set -u
 # shellcheck source=lib/lib.sh
 . "$(dirname "$0")/lib/lib.sh"
@@ -241,6 +242,9 @@ input_rows() {
 			"$scratch/out" "$scratch/err"
 	done
 	# What -0 hands a program, which the rows above cannot tell: no name.
+	# The probe is a build's (ARGV_PROBE): a package's tests run on the
+	# launchers that its build's tests have proven so.
+	[ -n "${ARGV_PROBE:-}" ] || return 0
 	run_at -0 "$ARGV_PROBE" >"$scratch/out" 2>"$scratch/err"
 	status=$?
 	check "the launcher's -0: the probe got a name or an argument" 0 "$status" "$scratch/out" "$scratch/err"
