@@ -312,11 +312,11 @@ signals() {
 # crlf_check CLONE WHAT: no CR in what CLONE's checkout reads as text, and
 # its archive is the committed bytes.
 crlf_check() {
-	local rows crs
+	local refused crs
 	expect "$2: git archive is not the committed bytes" cmp -s <(git -C "$1" -c core.autocrlf=true archive HEAD) \
 		<(git -C "$1" -c core.autocrlf=false archive HEAD)
-	rows=$(bash -c '. "$1/scripts/targets.sh" && target_rows' sh "$1" 2>&1 | grep -c $'\r')
-	expect "$2: $rows rows of targets.txt with a CR" test "$rows" = 0
+	refused=$(bash -c '. "$1/scripts/targets.sh" && target_rows preset' sh "$1" 2>&1 >/dev/null)
+	expect "$2: targets.txt refused: $refused" test -z "$refused"
 	crs=$(git -C "$1" ls-files --eol | awk '$2 ~ /crlf|mixed/ && $3 != "attr/-text" { print $NF }' | head -n 5 | tr '\n' ' ')
 	expect "$2: checked out with CRs: $crs" test -z "$crs"
 }
@@ -364,10 +364,11 @@ reproducible() {
 # every Linux package the users' README, README.md as it is committed,
 # never the developers' guide; and in every package the ISC licence.
 release() {
-	local want names package
+	local want names package rows packages
+	rows=$(target_rows packages) || fail "targets.txt: no packages column read"
 	want=$( (
 		package_name source -
-		target_rows | while read -r _ _ _ _ _ _ _ _ packages _; do
+		for packages in $rows; do
 			for package in ${packages//,/ }; do
 				[ "$package" != - ] || continue
 				package_name "${package%%:*}" "${package#*:}"
