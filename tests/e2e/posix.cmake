@@ -193,6 +193,13 @@ foreach(guard "a_file_more||installed and not expected: 'share/doc/daytest/stray
                                                                    PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
 endforeach()
 
+# A plain build makes no package's files: only a package's build.sh
+# configures them (shown to fail in the lint preset, on a build configured
+# as it does).
+add_test(NAME e2e.posix.no_package_files COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/package_files.sh"
+                                                 "${CMAKE_BINARY_DIR}")
+set_tests_properties(e2e.posix.no_package_files PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+
 foreach(group ${groups})
   add_test(NAME e2e.posix.${group} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/posix.sh" ${group}
                                            "$<TARGET_FILE_DIR:dayofmonth>")
