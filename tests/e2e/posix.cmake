@@ -15,7 +15,7 @@ target_link_libraries(argv_probe PRIVATE daytest_options)
 set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
 if(DAYTEST_STATIC)
   set(linkage static)
-  set(groups dates input zones rewrite_reads no_clock clock)
+  set(groups dates input argv zones rewrite_reads no_clock clock)
   include(faketime-host.cmake)
   # The row's qemu, on its cpu model, for x86-64 too.
   include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
@@ -53,7 +53,7 @@ else()
     PATH_SUFFIXES faketime REQUIRED
     DOC "libfaketime, which the end-to-end tests preload to set the date")
   set(linkage libc)
-  set(groups dates input zones rewrite no_clock)
+  set(groups dates input argv zones rewrite no_clock)
   # A clock that fails, preloaded like libfaketime.
   add_library(clock_fails MODULE fixtures/clock_fails.cpp)
   target_compile_options(clock_fails PRIVATE -U_TIME_BITS -U_FILE_OFFSET_BITS)
@@ -61,7 +61,7 @@ else()
   set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_LIBRARY}"
                       "CLOCK_FAILS_LIBRARY=$<TARGET_FILE:clock_fails>")
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set(groups dates input zones rewrite_reads no_clock)
+    set(groups dates input argv zones rewrite_reads no_clock)
     string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
     list(APPEND e2e_environment "LAUNCHER=${launchers}/qemu-target.sh" "QEMU=${qemu}")
     # A 32-bit target's libfaketime (armhf) fakes only the 32-bit clock
