@@ -29,7 +29,7 @@ target_table() {
 	}
 	# Any byte but printable ASCII and the line ends, in the whole file
 	# first, as CMake's reader must see them.
-	if line=$(grep -a -n -m 1 '[^ -~]' "$file"); then
+	if line=$(LC_ALL=C grep -a -n -m 1 '[^ -~]' "$file"); then
 		number=${line%%:*}
 		if [[ $line == *$'\t'* ]]; then
 			echo "$file:$number: a tab: fields are parted by spaces" >&2
