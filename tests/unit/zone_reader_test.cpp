@@ -398,14 +398,16 @@ TEST_F(ZoneReader, TheLargestZoneFile) {
         std::string bytes = tokyo;
         bytes.resize(size, '\0');
         FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        EXPECT_NE(f, nullptr);
+        if (f != nullptr) {
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+        }
         const Zone zone = zone_for(path.c_str());
         EXPECT_EQ(glibc_reading(1773617400).offset, 9 * 3600)
             << size << " bytes, as glibc reads them";
         if (size <= ZONE_FILE_MAX) {
-            ASSERT_EQ(zone.kind, Zone::Kind::file) << size << " bytes";
+            EXPECT_EQ(zone.kind, Zone::Kind::file) << size << " bytes";
             const Differences d = compare_range(zone, YEAR_1850, YEAR_2101);
             EXPECT_EQ(d.differing, 0) << size << " bytes: " << d.first;
         } else {
