@@ -100,15 +100,13 @@ target_rows() {
 	width=${#target_header[@]}
 	for column; do
 		for i in "${!target_header[@]}"; do
-			[ "${target_header[$i]}" != "$column" ] || continue 2
+			if [ "${target_header[$i]}" = "$column" ]; then
+				wanted+=("$i")
+				continue 2
+			fi
 		done
 		echo "targets.txt: no column '$column'" >&2
 		return 1
-	done
-	for column; do
-		for i in "${!target_header[@]}"; do
-			[ "${target_header[$i]}" != "$column" ] || wanted+=("$i")
-		done
 	done
 	for ((row = 0; row < ${#target_fields[@]}; row += width)); do
 		out=''
