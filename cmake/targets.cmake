@@ -22,17 +22,12 @@ if(NOT DEFINED DAYTEST_TARGETS_FILE)
   get_filename_component(DAYTEST_TARGETS_FILE "${CMAKE_CURRENT_LIST_DIR}/../targets.txt" ABSOLUTE)
 endif()
 
-# A function keeps the policies of its definition, which are the project's
-# in script mode too: among them, empty elements of a list count (CMP0007),
-# so that file(STRINGS) keeps blank lines and each line its number.
+# The functions run under the policies in force where they are defined:
+# the project's, set here for script mode (cmake -P) too. Under CMP0007
+# empty elements of a list count, so that file(STRINGS) keeps blank lines
+# and each line its number.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
-
-# A word: printable ASCII but space, the double quote, ; [ \ and ], which a
-# CMake list or a JSON string would take for its own. A text: the same with
-# spaces and ; between double quotes.
-set(daytest_target_word "[!#-:<-Z^-~]+")
-set(daytest_target_text "\"[ !#-Z^-~]+\"")
 
 # daytest_target_refuse(NUMBER WHY LINE): stops CMake on the table's line.
 function(daytest_target_refuse number why line)
@@ -43,6 +38,11 @@ endfunction()
 # NUMBER as PREFIX_1 to PREFIX_N, their count as PREFIX_COUNT, in the
 # caller's scope.
 function(daytest_target_fields line number prefix)
+  # A word: printable ASCII but space, the double quote, ; [ \ and ], which
+  # a CMake list or a JSON string would take for its own. A text: the same
+  # with spaces and ; between double quotes.
+  set(word "[!#-:<-Z^-~]+")
+  set(text "\"[ !#-Z^-~]+\"")
   if(line MATCHES "^ ")
     daytest_target_refuse(${number} "a line that begins with a space" "${line}")
   elseif(line MATCHES " $")
@@ -51,7 +51,7 @@ function(daytest_target_fields line number prefix)
   set(rest "${line}")
   set(count 0)
   while(NOT rest STREQUAL "")
-    if(NOT rest MATCHES "^(${daytest_target_word}|${daytest_target_text})( +|$)(.*)$")
+    if(NOT rest MATCHES "^(${word}|${text})( +|$)(.*)$")
       daytest_target_refuse(${number} "no word or double-quoted text at '${rest}'" "${line}")
     endif()
     math(EXPR count "${count} + 1")
