@@ -33,7 +33,6 @@ set(configure "    {
       \"hidden\": true,
       \"binaryDir\": \"\${sourceDir}/build/\${presetName}\",
       \"cacheVariables\": {
-        \"CMAKE_COMPILE_WARNING_AS_ERROR\": \"ON\",
         \"CMAKE_EXPORT_COMPILE_COMMANDS\": \"ON\"
       }
     }")

@@ -64,6 +64,13 @@ dos_changes() {
 		}' "$1"
 }
 
+# with_packaging BUILD_DIR: the build configured again with CPack's
+# settings and files (DAYTEST_PACKAGING), which a plain build leaves out;
+# cpack builds the files before it packs them.
+with_packaging() {
+	cmake -DDAYTEST_PACKAGING=ON "$1" >/dev/null
+}
+
 # cache_value BUILD_DIR NAME: a value of the build's CMake cache.
 cache_value() {
 	sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"

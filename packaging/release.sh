@@ -39,7 +39,8 @@ git archive HEAD | tar -x -C "$src"
 # shellcheck source=lib.sh
 . "$src/packaging/lib.sh"
 # A row that ships nothing (- for its packages) is not built.
-rows=$(target_rows | awk '$9 != "-"')
+rows=$(target_rows preset packages) || exit 1
+rows=$(awk '$2 != "-"' <<<"$rows")
 read -r first _ <<<"$rows"
 cmake -S "$src" --preset "$first" -B "$work/build/$first" -DDAYTEST_BUILD_TESTS=OFF >/dev/null
 version=$(cache_value "$work/build/$first" CMAKE_PROJECT_VERSION)
@@ -73,7 +74,7 @@ package() {
 	mv "$work/new/$name" "$release/"
 }
 package source "$src" -
-while read -r preset _ _ _ _ _ _ _ packages _; do
+while read -r preset packages; do
 	for kind in ${packages//,/ }; do
 		package "${kind%%:*}" "$work/build/$preset" "${kind#*:}"
 	done

@@ -126,6 +126,10 @@ struct LocalTime {
 };
 LocalTime local_time_in(const Zone& zone, int64_t instant);
 
+// The largest zone file read: real ones are a few KiB, and one larger is UTC
+// (where the GNU C library reads it; the manual pages' CAVEATS say so).
+inline constexpr size_t ZONE_FILE_MAX = static_cast<size_t>(256) * 1024;
+
 // The zone that TZ and TZDIR name now, as the GNU C library reads them.
 // Its files are read into static storage, which the next call reuses.
 Zone look_up_zone();

@@ -19,9 +19,8 @@ constexpr char ZONE_DIRECTORY[] = "/usr/share/zoneinfo";
 // The rules for a TZ string with a daylight name and none of its own.
 constexpr char RULES_FILE[] = "posixrules";
 
-// A zone file is a few KiB: a larger one is no zone file. One byte more, so
-// that one read tells.
-constexpr size_t ZONE_FILE_MAX = static_cast<size_t>(256) * 1024;
+// Room for one byte more than the largest file, so that one read tells a
+// file too large.
 uint8_t zone_bytes[ZONE_FILE_MAX + 1];
 // A path is made in the same storage, on the same page: the open that takes
 // it comes before the read that overwrites it.

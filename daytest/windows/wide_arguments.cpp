@@ -65,16 +65,16 @@ bool convert(const wchar_t* wide, Output& out) {
 } // namespace
 
 void narrow_arguments(int argc, const wchar_t* const* argv, NarrowArguments& list) {
-    constexpr int capacity = sizeof list.vector / sizeof list.vector[0] - 1;
     Output out{list.text, list.text + sizeof list.text};
-    list.count = 0;
-    for (; list.count < argc; ++list.count) {
-        const char* text = out.at;
-        if (list.count == capacity || !convert(argv[list.count], out)) {
+    list.count = argc;
+    list.vector[0] = "";
+    list.vector[1] = nullptr;
+    list.vector[2] = nullptr;
+    if (argc == 2) {
+        if (convert(argv[1], out)) {
+            list.vector[1] = list.text;
+        } else {
             list.count = 0;
-            break;
         }
-        list.vector[list.count] = text;
     }
-    list.vector[list.count] = nullptr;
 }

@@ -1,5 +1,5 @@
 // The argument list of a Windows program, from the UTF-16 arguments that
-// Windows keeps, as the byte strings the core reads. No code page takes
+// Windows keeps, as much of it as the core reads, in bytes. No code page takes
 // part: ASCII stays itself, and every other character becomes its UTF-8
 // form, whose bytes are all 0x80 or above, so that no look-alike can pass
 // for a digit, a sign or white space. Plain code, so that the host can test
@@ -11,18 +11,21 @@
 // terminating null included.
 inline constexpr int WIDE_COMMAND_LINE_MAX = 32767;
 
-// Sized for the worst command line: an argument takes at least one code
-// unit and one blank to part it from the next, so there are at most 16384;
-// an argument of n code units, which with its blank or closing null took
-// n + 1 of them, becomes at most 3n bytes and a NUL.
+// What the core reads of the list (run_day_test): how many arguments there
+// are, and, where there is one after the program's name, that one. Sized
+// for the longest: an argument of n code units (at most one fewer than a
+// command line holds) becomes at most 3n bytes and a NUL.
 struct NarrowArguments {
     int count;
-    const char* vector[WIDE_COMMAND_LINE_MAX / 2 + 2]; // arguments, null
-    char text[3 * (WIDE_COMMAND_LINE_MAX + 1)];
+    // The program's name, empty (the core never reads it), then with a
+    // count of 2 the argument, and a null; the core reads no other entry.
+    const char* vector[3];
+    char text[3 * (WIDE_COMMAND_LINE_MAX - 1) + 1];
 };
 
-// Converts argc wide strings, each code unit in a wchar_t. A list that does
-// not fit, which no Windows command line can give, becomes the empty list.
+// Takes argc wide strings, each code unit in a wchar_t: their count, and
+// with two of them the second, converted. An argument that does not fit,
+// which no Windows command line can give, leaves the empty list.
 void narrow_arguments(int argc, const wchar_t* const* argv, NarrowArguments& list);
 
 #endif

@@ -10,6 +10,7 @@ here=$(dirname "$0")
 . "$here/../lib.sh"
 src=$1 build=$2 arch=$3 version=$4 out=$5
 
+with_packaging "$build"
 # The package's version has a Debian revision (-1), so its changelog is the
 # Debian one by name.
 maintainer=$(cache_value "$build" DAYTEST_MAINTAINER)

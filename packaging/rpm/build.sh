@@ -9,6 +9,7 @@ here=$(dirname "$0")
 . "$here/../lib.sh"
 src=$1 build=$2 arch=$3 version=$4 out=$5
 
+with_packaging "$build"
 maintainer=$(cache_value "$build" DAYTEST_MAINTAINER)
 changelog rpm "$src/CHANGELOG.md" "$version" "${maintainer:?no DAYTEST_MAINTAINER in $build}" >"$TMPDIR/changelog"
 (cd "$build" && cpack -G RPM -B "$TMPDIR/cpack" -D "CPACK_RPM_PACKAGE_ARCHITECTURE=$arch" \

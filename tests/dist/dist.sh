@@ -40,16 +40,18 @@
 #                                    that it fails
 #   reproducible DIST_DIR OTHER_DIR  the same files, byte for byte, in two
 #                                    directories
-#   release DIST_DIR                 the release holds the packages that
+#   release DIST_DIR VERSION         the release holds the packages that
 #                                    targets.txt names and SHA256SUMS, which
 #                                    holds; each Linux package's README
-#   texts DIST_DIR                   DOS and Windows texts: CRLF, ASCII, 80 columns
+#   texts DIST_DIR VERSION           DOS and Windows texts: CRLF, ASCII, 80 columns
 #   dos-names PACKAGE...             every name in the packages an 8.3 name
 #   screen FILE                      the text fits one 80x25 DOS screen
 #   text FILE...                     the texts are DOS texts, as texts checks them
-#   install-lines DIST_DIR README    README's install and remove lines of the
+#   install-lines DIST_DIR README VERSION
+#                                    README's install and remove lines of the
 #                                    .deb and the tarball, run as they stand
 #                                    in a throwaway root
+# VERSION is the release's, CMake's PROJECT_VERSION.
 set -u
 unset CDPATH
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,17 +62,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 mode=$1
 dist=${2:-}
-
-# with_release FUNCTION ARG...: FUNCTION run on the release in DIST_DIR,
-# with its version (from the amd64 .deb's name) in version.
-with_release() {
-	version=$(sed -n 's/^daytest_\(.*\)-1_amd64\.deb$/\1/p' < <(ls "$dist"))
-	if [ -z "$version" ]; then
-		fail "no daytest_VERSION-1_amd64.deb in $dist"
-		return
-	fi
-	"$@"
-}
 
 # elsewhere SOURCE_DIR OTHER_DIR: the second build, which must give the
 # same bytes: another path, another zone and locale, and another order of
@@ -312,11 +303,11 @@ signals() {
 # crlf_check CLONE WHAT: no CR in what CLONE's checkout reads as text, and
 # its archive is the committed bytes.
 crlf_check() {
-	local rows crs
+	local refused crs
 	expect "$2: git archive is not the committed bytes" cmp -s <(git -C "$1" -c core.autocrlf=true archive HEAD) \
 		<(git -C "$1" -c core.autocrlf=false archive HEAD)
-	rows=$(bash -c '. "$1/scripts/targets.sh" && target_rows' sh "$1" 2>&1 | grep -c $'\r')
-	expect "$2: $rows rows of targets.txt with a CR" test "$rows" = 0
+	refused=$(bash -c '. "$1/scripts/targets.sh" && target_rows preset' sh "$1" 2>&1 >/dev/null)
+	expect "$2: targets.txt refused: $refused" test -z "$refused"
 	crs=$(git -C "$1" ls-files --eol | awk '$2 ~ /crlf|mixed/ && $3 != "attr/-text" { print $NF }' | head -n 5 | tr '\n' ' ')
 	expect "$2: checked out with CRs: $crs" test -z "$crs"
 }
@@ -364,10 +355,11 @@ reproducible() {
 # every Linux package the users' README, README.md as it is committed,
 # never the developers' guide; and in every package the ISC licence.
 release() {
-	local want names package
+	local want names package rows packages
+	rows=$(target_rows packages) || fail "targets.txt: no packages column read"
 	want=$( (
 		package_name source -
-		target_rows | while read -r _ _ _ _ _ _ _ _ packages _; do
+		for packages in $rows; do
 			for package in ${packages//,/ }; do
 				[ "$package" != - ] || continue
 				package_name "${package%%:*}" "${package#*:}"
@@ -524,7 +516,8 @@ install_lines() {
 		mount -t overlay daytest-root -o "lowerdir=/,upperdir=$1/upper,workdir=$1/work" "$1/root" &&
 		mount --rbind /dev "$1/root/dev" && mount -t tmpfs daytest-shm "$1/root/dev/shm" &&
 		mount -t proc proc "$1/root/proc" &&
-		exec chroot "$1/root" env TMPDIR=/var/tmp bash "$2" in-root "$3" "$4"' sh "$top" "$here/dist.sh" "$dist" "$1"
+		exec chroot "$1/root" env TMPDIR=/var/tmp bash "$2" in-root "$3" "$4" "$5"' sh "$top" "$here/dist.sh" "$dist" \
+		"$1" "$version"
 }
 
 # listing DIR...: every name under the DIRs with its type, mode, owner and
@@ -660,12 +653,12 @@ signals) signals "$2" "$3" ;;
 crlf) crlf "$2" ;;
 crlf-fails) crlf "$2" fails ;;
 reproducible) reproducible "$3" ;;
-release | texts) with_release "$mode" ;;
+release | texts) version=$3 "$mode" ;;
 dos-names) dos_names "${@:2}" ;;
 screen) screen "$2" ;;
 text) dos_text "${@:2}" ;;
-install-lines) install_lines "$3" ;;
-in-root) with_release in_root "$3" ;;
+install-lines) version=$4 install_lines "$3" ;;
+in-root) version=$4 in_root "$3" ;;
 *) fail "unknown mode $mode" ;;
 esac
 finish

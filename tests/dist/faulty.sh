@@ -48,7 +48,7 @@ developers-readme | licence-nowhere)
 	packed "$tarball"
 	rm "$out/SHA256SUMS"
 	(cd "$out" && sha256sum -- * >SHA256SUMS)
-	bash "$here/dist.sh" release "$out"
+	bash "$here/dist.sh" release "$out" "$version"
 	;;
 requires-glibc)
 	cat >"$scratch/daytest.spec" <<SPEC

@@ -15,7 +15,7 @@ target_link_libraries(argv_probe PRIVATE daytest_options)
 set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
 if(DAYTEST_STATIC)
   set(linkage static)
-  set(groups dates input zones rewrite_reads no_clock clock)
+  set(groups dates input argv zones rewrite_reads no_clock clock)
   include(faketime-host.cmake)
   # The row's qemu, on its cpu model, for x86-64 too.
   include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
@@ -53,7 +53,7 @@ else()
     PATH_SUFFIXES faketime REQUIRED
     DOC "libfaketime, which the end-to-end tests preload to set the date")
   set(linkage libc)
-  set(groups dates input zones rewrite no_clock)
+  set(groups dates input argv zones rewrite no_clock)
   # A clock that fails, preloaded like libfaketime.
   add_library(clock_fails MODULE fixtures/clock_fails.cpp)
   target_compile_options(clock_fails PRIVATE -U_TIME_BITS -U_FILE_OFFSET_BITS)
@@ -61,7 +61,7 @@ else()
   set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_LIBRARY}"
                       "CLOCK_FAILS_LIBRARY=$<TARGET_FILE:clock_fails>")
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set(groups dates input zones rewrite_reads no_clock)
+    set(groups dates input argv zones rewrite_reads no_clock)
     string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
     list(APPEND e2e_environment "LAUNCHER=${launchers}/qemu-target.sh" "QEMU=${qemu}")
     # A 32-bit target's libfaketime (armhf) fakes only the 32-bit clock
@@ -192,6 +192,13 @@ foreach(guard "a_file_more||installed and not expected: 'share/doc/daytest/stray
   set_tests_properties(e2e.posix.install.fails_on_${name} PROPERTIES FIXTURES_REQUIRED install_stray
                                                                    PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
 endforeach()
+
+# A plain build makes no package's files: only a package's build.sh
+# configures them (shown to fail in the lint preset, on a build configured
+# as it does).
+add_test(NAME e2e.posix.no_package_files COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/package_files.sh"
+                                                 "${CMAKE_BINARY_DIR}")
+set_tests_properties(e2e.posix.no_package_files PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
 
 foreach(group ${groups})
   add_test(NAME e2e.posix.${group} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/posix.sh" ${group}

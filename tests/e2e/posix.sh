@@ -2,8 +2,9 @@
 # End-to-end tests of the POSIX programs on frozen dates. Every row asserts
 # the exit status and that nothing was written to either stream.
 #
-# usage: posix.sh dates|input|zones|rewrite|rewrite_reads|no_clock|clock BINDIR
+# usage: posix.sh dates|input|argv|zones|rewrite|rewrite_reads|no_clock|clock BINDIR
 #   dates, input  on faked dates
+#   argv          what the launcher's -0 hands a program (ARGV_PROBE)
 #   zones         the ways of naming a zone, and damaged zone files
 #   rewrite       a zone file rewritten while the programs read it
 #   rewrite_reads the same, with READS_AGAIN (fixtures/reads_again.cpp)
@@ -13,9 +14,8 @@
 #   clock         today's date against date(1), on the real clock
 #   LAUNCHER      runs one program on one date (launchers/common.sh): the
 #                 one for this kind of build, with its own settings
-#   ARGV_PROBE    for input: fixtures/argv_probe.cpp's program, which tells
-#                 whether the launcher's -0 gave it an empty argument list;
-#                 the builds' tests give it, a package's need not
+#   ARGV_PROBE    for argv: fixtures/argv_probe.cpp's program, which tells
+#                 whether the launcher's -0 gave it an empty argument list
 set -u
 # shellcheck source=lib/lib.sh
 . "$(dirname "$0")/lib/lib.sh"
@@ -241,19 +241,22 @@ input_rows() {
 		check "$program started by execve with an empty argument list" 0 "$status" \
 			"$scratch/out" "$scratch/err"
 	done
-	# What -0 hands a program, which the rows above cannot tell: no name.
-	# The probe is a build's (ARGV_PROBE): a package's tests run on the
-	# launchers that its build's tests have proven so.
-	[ -n "${ARGV_PROBE:-}" ] || return 0
-	run_at -0 "$ARGV_PROBE" >"$scratch/out" 2>"$scratch/err"
-	status=$?
-	check "the launcher's -0: the probe got a name or an argument" 0 "$status" "$scratch/out" "$scratch/err"
 }
 
 input() {
 	at '2026-12-15 12:00:00' America/Chicago # a Tuesday
 	day=15 weekday=2
 	input_rows
+}
+
+# What the launcher's -0 hands a program, which the input rows cannot tell:
+# no name, as the probe, built beside the programs, answers.
+argv() {
+	local status
+	at '2026-12-15 12:00:00' America/Chicago
+	run_at -0 "$ARGV_PROBE" >"$scratch/out" 2>"$scratch/err"
+	status=$?
+	check "the launcher's -0: the probe got a name or an argument" 0 "$status" "$scratch/out" "$scratch/err"
 }
 
 # A clock that cannot be read gives no date, which matches nothing: not the

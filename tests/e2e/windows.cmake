@@ -24,6 +24,24 @@ add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/launc
 set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED
                                                    "${wine32_fixture}" ENVIRONMENT "${wine_environment}")
 
+# The set-up's checks, shown to fail on what they check: a prefix that a
+# wineboot that fails did not make, and (in the i386 root's build) a root
+# that an mmdebstrap that fails did not make, each by a stand-in.
+set(fakes "${CMAKE_CURRENT_BINARY_DIR}/fakes")
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  add_test(NAME e2e.windows.root.fails_when_not_made
+           COMMAND bash -c "mkdir -p \"$1/bin\" && printf '#!/bin/sh\\nexit 1\\n' >\"$1/bin/mmdebstrap\" && chmod +x \"$1/bin/mmdebstrap\" && PATH=\"$1/bin:$PATH\" bash \"$0\" \"$1/root\""
+                   "${CMAKE_CURRENT_SOURCE_DIR}/launchers/wine32-root.sh" "${fakes}")
+  set_tests_properties(e2e.windows.root.fails_when_not_made
+                       PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: mmdebstrap: status 1.*FAIL: wine is not installed")
+else()
+  add_test(NAME e2e.windows.prefix.fails_when_not_made COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/launchers/wine-prefix.sh")
+  set_tests_properties(
+    e2e.windows.prefix.fails_when_not_made
+    PROPERTIES ENVIRONMENT "WINE=false;WINESERVER=true;WINEPREFIX=${fakes}/prefix"
+               PASS_REGULAR_EXPRESSION "FAIL: wineboot --init: status 1.*FAIL: no system.reg")
+endif()
+
 # cases: the case tables; host: started from the host; docs: the README's
 # and the manual pages' batch examples.
 foreach(mode cases host docs)

@@ -11,6 +11,15 @@
 #   lint.sh presets SOURCE_DIR [TABLE]    CMakePresets.json is what
 #                                         cmake/presets.cmake writes from
 #                                         targets.txt (or TABLE)
+#   lint.sh targets SOURCE_DIR [TABLE [OTHER]]
+#                                         the two readers of targets.txt
+#                                         (or of TABLE; the scripts' of
+#                                         OTHER) see the same rows, columns
+#                                         and fields
+#   lint.sh refused SOURCE_DIR SED        a copy of targets.txt changed by
+#                                         the sed command SED is refused by
+#                                         both readers, each naming the
+#                                         line changed
 set -u
 unset CDPATH
 mode=$1
@@ -98,6 +107,57 @@ presets)
 		diff "$written" CMakePresets.json | head -n 20
 		exit 1
 	}
+	;;
+targets)
+	# Each reading one field a line, ROW COLUMN=VALUE, sorted.
+	table=${1:-$source_dir/targets.txt}
+	other=${2:-$table}
+	build=$(cmake "-DDAYTEST_TARGETS_FILE=$table" -P tests/lint/targets.cmake | LC_ALL=C sort) &&
+		[ "${PIPESTATUS[0]}" = 0 ] || {
+		echo "FAIL: cmake/targets.cmake could not read $table"
+		exit 1
+	}
+	# shellcheck disable=SC2016 # expanded by that shell
+	scripts=$(DAYTEST_TARGETS_FILE=$other bash -c '. scripts/targets.sh && columns=$(target_columns) &&
+		for column in $columns; do
+			rows=$(target_rows preset "$column") || exit 1
+			while read -r row value; do echo "$row $column=$value"; done <<<"$rows"
+		done' | LC_ALL=C sort) && [ "${PIPESTATUS[0]}" = 0 ] || {
+		echo "FAIL: scripts/targets.sh could not read $other"
+		exit 1
+	}
+	[ -n "$build" ] && [ "$build" = "$scripts" ] || {
+		echo "FAIL: the readers of targets.txt differ (< cmake/targets.cmake, > scripts/targets.sh):"
+		diff <(echo "$build") <(echo "$scripts") | grep '^[<>]' | head -n 10
+		exit 1
+	}
+	echo "the readers agree on $(wc -l <<<"$build") fields"
+	;;
+refused)
+	changed=$(mktemp) || exit 2
+	trap 'rm -f "$changed"' EXIT
+	sed "$1" targets.txt >"$changed"
+	line=$(diff targets.txt "$changed" | sed -n '1s/^\([0-9]*\)c.*/\1/p')
+	[ -n "$line" ] || {
+		echo "FAIL: sed '$1' changed no line of targets.txt"
+		exit 1
+	}
+	failed=0
+	said=$(cmake "-DDAYTEST_TARGETS_FILE=$changed" -P tests/lint/targets.cmake 2>&1 >/dev/null)
+	status=$?
+	echo "cmake/targets.cmake: status $status: $said"
+	[ "$status" != 0 ] && grep -qF "$changed:$line:" <<<"$said" || {
+		echo "FAIL: cmake/targets.cmake took line $line, or did not name it: $(sed -n "${line}p" "$changed")"
+		failed=1
+	}
+	said=$(DAYTEST_TARGETS_FILE=$changed bash -c '. scripts/targets.sh && target_rows preset' 2>&1 >/dev/null)
+	status=$?
+	echo "scripts/targets.sh: status $status: $said"
+	[ "$status" != 0 ] && grep -qF "$changed:$line:" <<<"$said" || {
+		echo "FAIL: scripts/targets.sh took line $line, or did not name it: $(sed -n "${line}p" "$changed")"
+		failed=1
+	}
+	[ "$failed" = 0 ] || exit 1
 	;;
 esac
 echo "1 passed, 0 failed"

@@ -8,9 +8,19 @@
 
 namespace {
 
-using Arguments = std::vector<std::string>;
+// What the core reads of a list: its count, and with a count of 2 the
+// argument (or "(none)").
+struct Read {
+    int count;
+    std::string argument;
+    bool operator==(const Read&) const = default;
+};
 
-Arguments narrow(const std::vector<std::wstring>& wide) {
+void PrintTo(const Read& read, std::ostream* out) {
+    *out << read.count << " '" << read.argument << "'";
+}
+
+Read read_list(const std::vector<std::wstring>& wide) {
     std::vector<const wchar_t*> vector;
     for (const auto& argument : wide) {
         vector.push_back(argument.c_str());
@@ -18,19 +28,32 @@ Arguments narrow(const std::vector<std::wstring>& wide) {
     vector.push_back(nullptr);
     auto list = std::make_unique<NarrowArguments>();
     narrow_arguments(static_cast<int>(wide.size()), vector.data(), *list);
-    EXPECT_EQ(list->vector[list->count], nullptr);
-    return Arguments(list->vector, list->vector + list->count);
+    EXPECT_STREQ(list->vector[0], "");
+    EXPECT_EQ(list->vector[2], nullptr);
+    if (list->count != 2) {
+        EXPECT_EQ(list->vector[1], nullptr);
+        return Read{list->count, "(none)"};
+    }
+    return Read{list->count, list->vector[1]};
 }
 
+// The argument after a program's name.
 std::string narrow(const std::wstring& wide) {
-    const Arguments list = narrow(std::vector<std::wstring>{wide});
-    return list.empty() ? "(none)" : list[0];
+    const Read read = read_list({L"prog", wide});
+    return read.count == 2 ? read.argument : "(none)";
 }
 
-TEST(NarrowArguments, AsciiStaysAsItIs) {
-    EXPECT_EQ(narrow({L"prog", L"15", L"", L" +15th\t"}),
-              (Arguments{"prog", "15", "", " +15th\t"}));
-    EXPECT_EQ(narrow(std::vector<std::wstring>{}), Arguments{});
+// The count as it is, whatever the arguments hold; the argument only where
+// it is the one after the name, which the core compares.
+TEST(NarrowArguments, TheCountAndTheOneArgument) {
+    EXPECT_EQ(read_list({L"prog", L" +15th\t"}), (Read{2, " +15th\t"}));
+    EXPECT_EQ(read_list({L"prog", L""}), (Read{2, ""}));
+    EXPECT_EQ(read_list({}), (Read{0, "(none)"}));
+    EXPECT_EQ(read_list({L"prog"}), (Read{1, "(none)"}));
+    EXPECT_EQ(read_list({L"prog", L"15", L"15"}), (Read{3, "(none)"}));
+    EXPECT_EQ(read_list({L"prog", L"15", L"\xFF15", L"16"}), (Read{4, "(none)"}));
+    const std::vector<std::wstring> many((WIDE_COMMAND_LINE_MAX + 1) / 2, L"5");
+    EXPECT_EQ(read_list(many), (Read{static_cast<int>(many.size()), "(none)"}));
 }
 
 // Where one byte ends and two begin: U+007F is the last code point that
@@ -81,16 +104,20 @@ TEST(NarrowArguments, SurrogatesPairOrStandAlone) {
     EXPECT_EQ(narrow(lone_low), "\xED\xBF\x8F");
 }
 
-// The longest Windows command line, all in characters of three UTF-8 bytes,
-// fits; a list beyond any command line becomes the empty list.
-TEST(NarrowArguments, TheFullestCommandLinesFit) {
+// The longest argument of a Windows command line, all in characters of
+// three UTF-8 bytes, fits whole, the digits at its end too; one beyond any
+// command line leaves the empty list.
+TEST(NarrowArguments, TheLongestArgumentFits) {
     const std::wstring longest(WIDE_COMMAND_LINE_MAX - 1, L'\xFF15');
-    EXPECT_EQ(narrow(longest).size(), 3 * longest.size());
-
-    const std::vector<std::wstring> many((WIDE_COMMAND_LINE_MAX + 1) / 2, L"5");
-    EXPECT_EQ(narrow(many), Arguments(many.size(), "5"));
-    EXPECT_EQ(narrow(std::vector<std::wstring>(many.size() + 1, L"5")), Arguments{});
-    EXPECT_EQ(narrow(std::wstring(2 * WIDE_COMMAND_LINE_MAX, L'\xFF15')), "(none)");
+    std::string bytes;
+    for (size_t i = 0; i < longest.size(); ++i) {
+        bytes += "\xEF\xBC\x95";
+    }
+    EXPECT_EQ(narrow(longest), bytes);
+    const std::wstring zeros = std::wstring(WIDE_COMMAND_LINE_MAX - 3, L'0') + L"15";
+    EXPECT_EQ(narrow(zeros), std::string(WIDE_COMMAND_LINE_MAX - 3, '0') + "15");
+    EXPECT_EQ(read_list({L"prog", std::wstring(WIDE_COMMAND_LINE_MAX, L'\xFF15')}),
+              (Read{0, "(none)"}));
 }
 
 } // namespace

@@ -16,13 +16,23 @@
 
 namespace {
 
-const char* const ZONES[] = {"Asia/Tokyo", "America/New_York", "Europe/Berlin",
-                             "Australia/Lord_Howe"};
-
-// Late on the 15th in UTC, which is the 16th in Tokyo; a summer noon; a
-// winter night before the zones' last transitions.
-const time_t INSTANTS[] = {1773617400, 1783166400, 789015600};
-constexpr int INSTANT_COUNT = sizeof INSTANTS / sizeof INSTANTS[0];
+// Each zone at instants where its date is not UTC's, so that a damaged
+// file read as UTC is told from one read as the zone: late in the UTC day
+// for the zones east of it, early for those west of it; in March and in
+// July, on either side of the northern summer time (Lord Howe's runs the
+// other way), and on New Year's Eve of 1994, before the zones' last
+// transitions.
+constexpr int INSTANT_COUNT = 3;
+struct ZoneInstants {
+    const char* zone;
+    time_t instants[INSTANT_COUNT];
+};
+const ZoneInstants ZONES[] = {
+    {"Asia/Tokyo", {1773617400, 1784154600, 788916600}},
+    {"America/New_York", {1773626400, 1784170800, 788929200}},
+    {"Europe/Berlin", {1773617400, 1784154600, 788916600}},
+    {"Australia/Lord_Howe", {1773617400, 1784154600, 788916600}},
+};
 
 struct Answers {
     LocalDate dates[INSTANT_COUNT];
@@ -42,11 +52,14 @@ bool same(const LocalDate& a, const LocalDate& b) {
     return a.day_of_month == b.day_of_month && a.day_of_week == b.day_of_week;
 }
 
+// The instants of the zone that the run damages now.
+const time_t* instants = nullptr;
+
 Answers answers_under(const char* tz) {
     setenv("TZ", tz, 1);
     Answers answers{};
     for (int i = 0; i < INSTANT_COUNT; ++i) {
-        answers.dates[i] = local_date_at(INSTANTS[i]);
+        answers.dates[i] = local_date_at(instants[i]);
     }
     return answers;
 }
@@ -130,7 +143,24 @@ uint32_t next_random() {
     return random_state >> 8U;
 }
 
-void damage_zone(const char* zone) {
+// The intact file's date at each instant, which must not be UTC's: else a
+// damage read as UTC would pass for the zone.
+bool tells_from_utc(const char* zone, const Answers& intact, const Answers& utc) {
+    bool told = true;
+    for (int i = 0; i < INSTANT_COUNT; ++i) {
+        if (same(intact.dates[i], utc.dates[i])) {
+            printf("FAIL: %s: its date at %lld is UTC's, which a damage read as UTC would give\n",
+                   zone, static_cast<long long>(instants[i]));
+            ++failed;
+            told = false;
+        }
+    }
+    return told;
+}
+
+void damage_zone(const ZoneInstants& of) {
+    const char* zone = of.zone;
+    instants = of.instants;
     const size_t size = read_zone(zone);
     if (size < 44) {
         printf("FAIL: %s: cannot read it\n", zone);
@@ -141,6 +171,9 @@ void damage_zone(const char* zone) {
     snprintf(intact_path, sizeof intact_path, "/usr/share/zoneinfo/%s", zone);
     const Answers intact = answers_under(intact_path);
     const Answers utc = answers_under("UTC0");
+    if (!tells_from_utc(zone, intact, utc)) {
+        return;
+    }
     char what[96];
 
     // Cut short at every length.
@@ -206,7 +239,21 @@ void damage_zone(const char* zone) {
 
 } // namespace
 
-int main() {
+// zone_damage_check [ZONE INSTANT]: the table's zones damaged; or, to show
+// the check of the table's instants failing, that check alone on ZONE at
+// INSTANT (seconds since 1970).
+int main(int argc, char** argv) {
+    if (argc == 3) {
+        const auto at = static_cast<time_t>(strtoll(argv[2], nullptr, 10));
+        const time_t given[INSTANT_COUNT] = {at, at, at};
+        instants = given;
+        char intact_path[256];
+        snprintf(intact_path, sizeof intact_path, "/usr/share/zoneinfo/%s", argv[1]);
+        const Answers intact = answers_under(intact_path);
+        passed += tells_from_utc(argv[1], intact, answers_under("UTC0")) ? 1 : 0;
+        printf("%d passed, %d failed\n", passed, failed);
+        return failed == 0 && passed > 0 ? 0 : 1;
+    }
     const char* tmp = getenv("TMPDIR");
     char made[512];
     snprintf(made, sizeof made, "%s/zone_damage.XXXXXX",
@@ -217,7 +264,7 @@ int main() {
     }
     snprintf(path, sizeof path, "%s/zone", made);
     snprintf(output, sizeof output, "%s/output", made);
-    for (const char* zone : ZONES) {
+    for (const ZoneInstants& zone : ZONES) {
         damage_zone(zone);
     }
     unlink(path);

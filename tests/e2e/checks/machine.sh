@@ -8,9 +8,12 @@
 #              architecture that its code needs (Tag_CPU_arch), which the
 #              oldest processor promised, CPU (a qemu -cpu model), must have
 #     windows  a PE file: the COFF header's Machine
-#     dos      a .COM file, which has no header: neither of those, and small
-#              enough for one 64 KiB segment with its PSP
-#   CPU is - where no model is promised.
+#     dos      a .COM file, which has no header: the flat image (objcopy -O
+#              binary) of the ELF file beside it, NAME.ELF, whose e_machine
+#              must be the processor's, and small enough for one 64 KiB
+#              segment with its PSP
+#   CPU is - where no model is promised. A processor that the tables below
+#   do not know fails.
 set -u
 platform=$1 processor=$2 cpu=$3
 shift 3
@@ -36,7 +39,7 @@ number() {
 # The machine numbers and byte orders of ELF (the System V ABI's EM_ values)
 # and the machine numbers of PE (IMAGE_FILE_MACHINE_).
 declare -A elf=([x86_64]="62 little-endian" [aarch64]="183 little-endian" [arm]="40 little-endian"
-	[i686]="3 little-endian" [ppc64le]="21 little-endian" [s390x]="22 big-endian")
+	[i386]="3 little-endian" [i686]="3 little-endian" [ppc64le]="21 little-endian" [s390x]="22 big-endian")
 declare -A pe=([x86_64]=34404 [i686]=332 [aarch64]=43620)
 # The architectures of 32-bit ARM, each running the code of those before it,
 # as readelf names them (Tag_CPU_arch), and the last that each qemu model
@@ -72,21 +75,41 @@ arm_check() {
 	fi
 }
 
+# elf_machine FILE: its e_machine and byte order, as the elf table has
+# them, or none for a file that is no ELF file.
+elf_machine() {
+	local order
+	if [ "$(od -An -tx1 -N4 "$1" 2>/dev/null | tr -d ' ')" != 7f454c46 ]; then
+		echo none
+		return
+	fi
+	case $(number "$1" 5 1) in
+	1) order=little-endian ;;
+	2) order=big-endian ;;
+	*) order=of-no-byte-order ;;
+	esac
+	echo "$(number "$1" 18 2 "$order") $order"
+}
+
+# com_check PROGRAM: the .COM is its ELF file's flat image, whole.
+com_check() {
+	local linked=${1%.*}.ELF image
+	image=$(mktemp) || return 1
+	if ! objcopy -O binary "$linked" "$image" || ! cmp -s "$image" "$1"; then
+		echo "FAIL: $1: not the image of $linked (objcopy -O binary)"
+		rm -f "$image"
+		return 1
+	fi
+	rm -f "$image"
+}
+
 for program; do
 	magic=$(od -An -tx1 -N4 "$program" 2>/dev/null | tr -d ' ')
 	level_ok=1
 	case $platform in
 	posix)
 		want=${elf[$processor]:-none}
-		got=none
-		if [ "$magic" = 7f454c46 ]; then
-			case $(number "$program" 5 1) in
-			1) order=little-endian ;;
-			2) order=big-endian ;;
-			*) order=of-no-byte-order ;;
-			esac
-			got="$(number "$program" 18 2 "$order") $order"
-		fi
+		got=$(elf_machine "$program")
 		if [ "$got" = "$want" ] && [ "$processor" = arm ] && ! arm_check "$program"; then
 			level_ok=0
 		fi
@@ -101,15 +124,24 @@ for program; do
 		fi
 		;;
 	dos)
-		want=com got=none
+		# The machine of the ELF file it is made from.
+		want=${elf[$processor]:-none}
+		got=$(elf_machine "${program%.*}.ELF")
+		[ -f "${program%.*}.ELF" ] || got="none (no ${program%.*}.ELF beside it)"
 		size=$(stat -c %s "$program" 2>/dev/null) || size=0
-		[ "$processor" = i386 ] || want=none
-		[ "$magic" = 7f454c46 ] || [ "${magic:0:4}" = 4d5a ] || [ "$size" -eq 0 ] ||
-			[ "$size" -gt 65280 ] || got=com
+		if [ "$got" = "$want" ] && ! com_check "$program"; then
+			level_ok=0
+		elif [ "$got" = "$want" ] && { [ "$size" -eq 0 ] || [ "$size" -gt 65280 ]; }; then
+			echo "FAIL: $program: $size bytes, and a .COM holds 1 to 65280"
+			level_ok=0
+		fi
 		;;
 	*) want=platform-$platform got=none ;;
 	esac
-	if [ "$want" != none ] && [ "$got" = "$want" ] && [ "$level_ok" = 1 ]; then
+	if [ "$want" = none ]; then
+		failed=$((failed + 1))
+		echo "FAIL: $program: no machine of $processor known on $platform"
+	elif [ "$got" = "$want" ] && [ "$level_ok" = 1 ]; then
 		passed=$((passed + 1))
 	else
 		failed=$((failed + 1))
