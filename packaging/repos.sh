@@ -56,8 +56,9 @@ repo_copy() {
 # repo_arches KIND: the architectures of KIND's packages in targets.txt,
 # once each.
 repo_arches() {
-	local packages package
-	target_rows | while read -r _ _ _ _ _ _ _ _ packages _; do
+	local rows packages package
+	rows=$(target_rows packages) || return
+	for packages in $rows; do
 		for package in ${packages//,/ }; do
 			[ "${package%%:*}" != "$1" ] || echo "${package#*:}"
 		done

@@ -13,7 +13,7 @@
 #                                 daytest.gpg and fingerprint; and
 #                                 rpm/.rpmdb, an rpm database that trusts
 #                                 the releaser's (HOME for rpmlint)
-#   later SOURCE PUBLISHED KEYS OUT
+#   later SOURCE PUBLISHED KEYS OUT VERSION
 #                                 the next version, from a clone of SOURCE
 #                                 whose targets.txt holds the rows of the
 #                                 host's processor alone, built and signed
@@ -22,7 +22,7 @@
 #                                 repositories as they were, the new one's
 #                                 holding both versions, and repo leading
 #                                 to them
-#   unsigned SOURCE               scripts/dist without a key, in a clone
+#   unsigned SOURCE VERSION       scripts/dist without a key, in a clone
 #                                 with one row: it says so in one line, and
 #                                 publishes a release without signatures
 #                                 or repositories
@@ -45,7 +45,8 @@
 #                                 lines then update to the next one, and
 #                                 remove the programs and the repository,
 #                                 leaving /usr and /etc as they were
-# FAKETIME_LIBRARY and LAUNCHER run apt's programs on faked dates.
+# VERSION is the release's, CMake's PROJECT_VERSION. FAKETIME_LIBRARY and
+# LAUNCHER run apt's programs on faked dates.
 set -u
 unset CDPATH
 here=$(cd "$(dirname "$0")" && pwd)
@@ -97,18 +98,18 @@ next_version() {
 	echo "${1%.*}.$((${1##*.} + 1))"
 }
 
-# later SOURCE PUBLISHED OUT
+# later SOURCE PUBLISHED OUT VERSION
 later() {
-	local source=$1 published=$2 out=$3 clone=$scratch/clone version next name status
-	version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' "$source/CMakeLists.txt")
+	local source=$1 published=$2 out=$3 version=$4 clone=$scratch/clone next name status rows
 	next=$(next_version "$version")
 	git clone -q "$source" "$clone"
 	sed -i "s/^  VERSION [0-9.]*\$/  VERSION $next/" "$clone/CMakeLists.txt"
 	sed -i "0,/^## $version - \(.*\)\$/s//## $next - \1\n\n- The repositories' upgrade test.\n\n&/" "$clone/CHANGELOG.md"
 	sed -i "s/daytest\([-_]\)$version/daytest\1$next/g" "$clone/README.md"
-	rows "$clone" "$(clone_rows "$clone" | while read -r preset platform _ processor _; do
+	rows=$(clone_rows "$clone" preset platform processor) || return
+	rows "$clone" "$(while read -r preset platform processor; do
 		[ "$platform" != posix ] || [ "$processor" != "$(uname -m)" ] || echo "$preset"
-	done)"
+	done <<<"$rows")"
 	git -C "$clone" -c user.name=test -c user.email=test@example.org commit -q -a -m "$next"
 	rm -rf "$out"
 	cp -a "$published" "$out"
@@ -134,31 +135,35 @@ later() {
 	done
 }
 
-# clone_rows CLONE: the rows of the clone's targets.txt, as its reader
-# gives them.
+# clone_rows CLONE COLUMN...: the COLUMNs of the rows of the clone's
+# targets.txt, as its reader gives them.
 clone_rows() {
 	# shellcheck source=../../scripts/targets.sh
-	(. "$1/scripts/targets.sh" && target_rows)
+	(. "$1/scripts/targets.sh" && target_rows "${@:2}")
 }
 
-# rows CLONE PRESET...: the clone's targets.txt, with the rows of the
-# PRESETs alone.
+# rows CLONE PRESETS: the clone's targets.txt, with its comments, its
+# header and the rows of the PRESETs (one a line) alone; the preset's
+# column found by its name.
 rows() {
-	awk -v keep=" $(echo $2) " '/^#/ || /^ *$/ || index(keep, " " $1 " ")' "$1/targets.txt" >"$1/targets.new"
+	local column
+	# shellcheck source=../../scripts/targets.sh
+	column=$(. "$1/scripts/targets.sh" && target_columns | grep -nx preset | cut -d: -f1) || return
+	awk -v keep=" $(tr '\n' ' ' <<<"$2") " -v column="$column" \
+		'/^#/ || /^ *$/ || !header++ || index(keep, " " $column " ")' "$1/targets.txt" >"$1/targets.new"
 	mv "$1/targets.new" "$1/targets.txt"
+	expect "the clone's targets.txt: $(clone_rows "$1" preset 2>&1 | tr '\n' ' '), not $(tr '\n' ' ' <<<"$2")" \
+		test "$(clone_rows "$1" preset 2>&1)" = "$2"
 }
 
-# unsigned SOURCE
+# unsigned SOURCE VERSION
 unsigned() {
-	local clone=$scratch/clone out=$scratch/out status name
+	local clone=$scratch/clone out=$scratch/out status name rows
 	git clone -q "$1" "$clone"
-	rows "$clone" "$(clone_rows "$clone" | while read -r preset _; do
-		echo "$preset"
-		break
-	done)"
+	rows=$(clone_rows "$clone" preset) || return
+	rows "$clone" "$(head -n 1 <<<"$rows")"
 	git -C "$clone" -c user.name=test -c user.email=test@example.org commit -q -a -m 'one row'
-	name=$(sed "s/@VERSION@/$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' "$clone/CMakeLists.txt")/" \
-		"$clone/packaging/name.txt")
+	name=$(sed "s/@VERSION@/$2/" "$clone/packaging/name.txt")
 	mkdir "$scratch/tmp"
 	env -u DAYTEST_SIGNING_KEY TMPDIR="$scratch/tmp" bash "$clone/scripts/dist" --no-setup "$out" \
 		>"$scratch/stdout" 2>"$scratch/err"
@@ -749,9 +754,9 @@ case $mode in
 keys) keys "$2" ;;
 later)
 	keys=$4
-	later "$2" "$3" "$5"
+	later "$2" "$3" "$5" "$6"
 	;;
-unsigned) unsigned "$2" ;;
+unsigned) unsigned "$2" "$3" ;;
 signed)
 	keys=$3
 	signed "$2"
