@@ -136,17 +136,23 @@ publish_lock() {
 	done
 }
 
+# publish_may DIR NAME WHAT: refused (the shell exits) unless this shell
+# holds DIR's lock and NAME may name a WHAT in it: not hidden, no path.
+publish_may() {
+	if [ -z "$publish_locked" ] || [ ! "$publish_locked" -ef "$1" ]; then
+		publish_refuse "$1 is not locked: publish_lock first"
+	fi
+	case $2 in
+	'' | .* | */* | *$'\n'*) publish_refuse "$2 is no name for a $3" ;;
+	esac
+}
+
 # publish_dir SOURCE DIR NAME, in a shell of its own, whose traps remove its
 # staging directory, and nothing else, however it ends.
 publish_dir() (
 	source=$1 dir=$2 name=$3 staging=
 	set -eu
-	if [ -z "$publish_locked" ] || [ ! "$publish_locked" -ef "$dir" ]; then
-		publish_refuse "$dir is not locked: publish_lock first"
-	fi
-	case $name in
-	'' | .* | */* | *$'\n'*) publish_refuse "$name is no name for a release" ;;
-	esac
+	publish_may "$dir" "$name" release
 	publish_verify "$source" ||
 		publish_refuse "$source does not verify against its SHA256SUMS, which must list its every file: nothing published"
 	if [ -e "$dir/$name" ] || [ -L "$dir/$name" ]; then
@@ -193,12 +199,7 @@ publish_dir() (
 publish_link() (
 	dir=$1 name=$2 link='' old=''
 	set -eu
-	if [ -z "$publish_locked" ] || [ ! "$publish_locked" -ef "$dir" ]; then
-		publish_refuse "$dir is not locked: publish_lock first"
-	fi
-	case $name in
-	'' | .* | */* | *$'\n'*) publish_refuse "$name is no name for a published directory" ;;
-	esac
+	publish_may "$dir" "$name" 'published directory'
 	[ -d "$dir/$name" ] && [ ! -L "$dir/$name" ] && [ -f "$dir/$name/SHA256SUMS" ] ||
 		publish_refuse "$dir/$name is no published directory: $dir/repo left as it was"
 	old=$(readlink -- "$dir/repo" 2>/dev/null) || old=
