@@ -21,7 +21,8 @@
 #                                 PUBLISHED: the earlier release and its
 #                                 repositories as they were, the new one's
 #                                 holding both versions, and repo leading
-#                                 to them
+#                                 to them; no process of it left running
+#                                 (shown to fail on an agent)
 #   unsigned SOURCE VERSION       scripts/dist without a key, in a clone
 #                                 with one row: it says so in one line, and
 #                                 publishes a release without signatures
@@ -100,7 +101,7 @@ next_version() {
 
 # later SOURCE PUBLISHED OUT VERSION
 later() {
-	local source=$1 published=$2 out=$3 version=$4 clone=$scratch/clone next name status rows
+	local source=$1 published=$2 out=$3 version=$4 clone=$scratch/clone next name status rows said
 	next=$(next_version "$version")
 	git clone -q "$source" "$clone"
 	sed -i "s/^  VERSION [0-9.]*\$/  VERSION $next/" "$clone/CMakeLists.txt"
@@ -118,6 +119,14 @@ later() {
 		>"$scratch/out" 2>"$scratch/err"
 	status=$?
 	expect "scripts/dist of $next: status $status: $(tail -n 5 "$scratch/err")" test "$status" = 0
+	# Nothing of it running after it, the agent of its key's home among
+	# them; shown on an agent started there for the test.
+	left "$scratch/tmp"
+	gpg-agent --homedir "$scratch/tmp/agent" --daemon >/dev/null 2>&1
+	said=$(left "$scratch/tmp")
+	gpgconf --homedir "$scratch/tmp/agent" --kill all
+	expect "the check of what scripts/dist left running took an agent: $said" \
+		grep -q "^FAIL: processes left in $scratch/tmp: .*gpg-agent" <<<"$said"
 	expect "$out/repo leads to '$(readlink "$out/repo")', not repo-$next" test "$(readlink "$out/repo")" = "repo-$next"
 	for name in "daytest-$version" "repo-$version"; do
 		expect "$name changed" diff -r "$published/$name" "$out/$name"
@@ -133,6 +142,13 @@ later() {
 		expect "repo-$next's pacman repository of $name: $(cd "$out/repo-$next/arch/$name" && echo *.zst)" \
 			test "$(cd "$out/repo-$next/arch/$name" && echo *.zst)" = "$(package_name arch "$name" "$next")"
 	done
+}
+
+# left DIR: no process whose command line names DIR.
+left() {
+	local processes
+	processes=$(pgrep -af -- "$1" | tr '\n' ' ')
+	expect "processes left in $1: $processes" test -z "$processes"
 }
 
 # clone_rows CLONE COLUMN...: the COLUMNs of the rows of the clone's
