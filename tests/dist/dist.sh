@@ -33,10 +33,11 @@
 #   changelog                        the changelogs made of CHANGELOG.md, as
 #                                    dpkg-parsechangelog and rpmspec read
 #                                    them; the ones refused
-#   signals SOURCE_DIR SIGNAL        SIGNAL (TERM, INT) to scripts/dist in
-#                                    its build, or KILL to its process
-#                                    group, stops the build's commands,
-#                                    then removes the work directory
+#   signals SOURCE_DIR SIGNAL KEY    SIGNAL (TERM, INT) to scripts/dist in
+#                                    its build, signed with KEY, or KILL to
+#                                    its process group, stops the build's
+#                                    commands and the agent of the key's
+#                                    home, then removes the work directory
 #   crlf SOURCE_DIR                  a clone with core.autocrlf=true: no CR
 #                                    in its scripts and tables, and the same
 #                                    archive as the committed bytes
@@ -289,7 +290,7 @@ changelog() {
 	changelog_made "another format" 1 'changelog: no format txt' txt 1.0.0
 }
 
-# signals SOURCE_DIR SIGNAL: SIGNAL to scripts/dist, from the first cmake
+# signals SOURCE_DIR SIGNAL KEY: SIGNAL to scripts/dist, from the first cmake
 # of its build, which then works on until it is stopped (a minute at most)
 # and says whether the work directory was still there when it was. KILL
 # goes to scripts/dist's whole process group, which runs no trap: the
@@ -318,7 +319,7 @@ signals() {
 	} >"$bin/cmake"
 	chmod 0755 "$bin/cmake"
 	# In a process group of its own, which KILL may take whole.
-	(cd "$1" && PATH=$bin:$PATH TMPDIR=$tmp setsid bash -c \
+	(cd "$1" && PATH=$bin:$PATH TMPDIR=$tmp DAYTEST_SIGNING_KEY=$3 setsid bash -c \
 		'echo $$ >"$1"; exec env --default-signal=INT bash scripts/dist --no-setup "$2"' sh "$scratch/dist.pid" "$out") \
 		2>"$scratch/err"
 	status=$?
@@ -334,6 +335,8 @@ signals() {
 	expect "the build's cmake still runs" test -n "$pid" -a ! -d "/proc/${pid:-0}"
 	expect "the work directory left: $(ls -A "$tmp")" test -z "$(ls -A "$tmp")"
 	expect "DIR holds $(ls -A "$out" | tr '\n' ' ')" test "$(ls -A "$out")" = .daytest-lock
+	# The agent of the key's home too.
+	left "$tmp"
 }
 
 # crlf_check CLONE WHAT: no CR in what CLONE's checkout reads as text, and
@@ -649,7 +652,7 @@ refuses) refuses "$2" ;;
 refusals) refusals "$2" "$3" ;;
 sources) sources "$2" ;;
 changelog) changelog ;;
-signals) signals "$2" "$3" ;;
+signals) signals "$2" "$3" "$4" ;;
 crlf) crlf "$2" ;;
 crlf-fails) crlf "$2" fails ;;
 reproducible) reproducible "$3" ;;

@@ -182,3 +182,10 @@ sudo_stand_in() {
 		chmod 0755 /usr/sbin/sudo
 	fi
 }
+
+# left DIR: no process whose command line names DIR.
+left() {
+	local processes
+	processes=$(pgrep -af -- "$1" | tr '\n' ' ')
+	expect "processes left in $1: $processes" test -z "$processes"
+}

@@ -122,9 +122,11 @@ later() {
 	# Nothing of it running after it, the agent of its key's home among
 	# them; shown on an agent started there for the test.
 	left "$scratch/tmp"
+	mkdir -m 0700 "$scratch/tmp/agent"
 	gpg-agent --homedir "$scratch/tmp/agent" --daemon >/dev/null 2>&1
 	said=$(left "$scratch/tmp")
 	gpgconf --homedir "$scratch/tmp/agent" --kill all
+	gpgconf --homedir "$scratch/tmp/agent" --remove-socketdir 2>/dev/null
 	expect "the check of what scripts/dist left running took an agent: $said" \
 		grep -q "^FAIL: processes left in $scratch/tmp: .*gpg-agent" <<<"$said"
 	expect "$out/repo leads to '$(readlink "$out/repo")', not repo-$next" test "$(readlink "$out/repo")" = "repo-$next"
@@ -142,13 +144,6 @@ later() {
 		expect "repo-$next's pacman repository of $name: $(cd "$out/repo-$next/arch/$name" && echo *.zst)" \
 			test "$(cd "$out/repo-$next/arch/$name" && echo *.zst)" = "$(package_name arch "$name" "$next")"
 	done
-}
-
-# left DIR: no process whose command line names DIR.
-left() {
-	local processes
-	processes=$(pgrep -af -- "$1" | tr '\n' ' ')
-	expect "processes left in $1: $processes" test -z "$processes"
 }
 
 # clone_rows CLONE COLUMN...: the COLUMNs of the rows of the clone's
