@@ -21,9 +21,10 @@
 # version); DAYTEST_BASE_URL is where the releases are published
 # (https://example.org/daytest unless given). Without a key the release is
 # unsigned, has no repositories, and says so in one line.
-# Before anything is built, the key must sign, and the sources must be
-# ready for their version: CHANGELOG.md says what it brings, and the
-# README names its files and the base URL.
+# Before anything is built, the key must sign, the sources must be ready
+# for their version (CHANGELOG.md says what it brings, and the README names
+# its files and the base URL), and the repositories of the release before
+# in DIR, if it is signed, must verify.
 #
 # A signal waits for the step that runs: scripts/dist sends it to the
 # whole process group, which stops that step first.
@@ -87,6 +88,21 @@ if ! grep -qF "$DAYTEST_BASE_URL/repo/" "$src/README.md"; then
 	echo "scripts/dist: README.md gives no repository at $DAYTEST_BASE_URL (DAYTEST_BASE_URL), where this release goes: give that one" >&2
 	exit 1
 fi
+# The repositories of the release before, whose packages the new ones hold
+# too: those of the newest version in DIR before this one. Damaged, they
+# would leave those packages out of every repositories after them.
+earlier=
+if [ -n "$sign_home" ]; then
+	name=$(repos_name "$version")
+	while IFS= read -r other; do
+		[ "$other" != "$name" ] || break
+		[ ! -d "$dir/$other" ] || [ -L "$dir/$other" ] || earlier=$dir/$other
+	done < <( (cd "$dir" 2>/dev/null && compgen -G "$(repos_name '*')"; echo "$name") | sort -u -V)
+	if [ -n "$earlier" ] && ! publish_verify "$earlier"; then
+		echo "scripts/dist: $earlier, the repositories of the release before, does not verify against its SHA256SUMS: restore it from a copy, as it was published" >&2
+		exit 1
+	fi
+fi
 
 while read -r preset _; do
 	cmake -S "$src" --preset "$preset" -B "$work/build/$preset" -DDAYTEST_BUILD_TESTS=OFF >/dev/null
@@ -132,14 +148,6 @@ if [ -n "$sign_home" ]; then
 	for package in "$release"/*.pkg.tar.zst; do
 		[ ! -e "$package" ] || sign_detached "$package" "$package.sig" || exit 1
 	done
-	# The repositories of the release before: those of the newest version
-	# in DIR before this one, if they verify.
-	name=$(repos_name "$version")
-	earlier=
-	while IFS= read -r other; do
-		[ "$other" != "$name" ] || break
-		[ ! -d "$dir/$other" ] || [ -L "$dir/$other" ] || ! publish_verify "$dir/$other" || earlier=$dir/$other
-	done < <( (cd "$dir" 2>/dev/null && compgen -G "$(repos_name '*')"; echo "$name") | sort -u -V)
 	repos "$release" "$earlier" "$work/repo" || exit 1
 	sums "$work/repo" || exit 1
 	echo "$name" >"$work/repo-name"

@@ -24,12 +24,13 @@
 #                                    DAYTEST_SIGNING_KEY that is missing, no
 #                                    key, a public key, two keys, or a key
 #                                    with a passphrase (KEYS: repos.sh keys)
-#   sources SOURCE_DIR               a clone's new version without its
+#   sources SOURCE_DIR KEYS          a clone's new version without its
 #                                    CHANGELOG.md entry, then with it but a
 #                                    README that names the earlier files,
 #                                    then with a DAYTEST_BASE_URL that the
-#                                    README does not give: refused before
-#                                    the build
+#                                    README does not give, then signed
+#                                    beside the earlier repositories
+#                                    damaged: refused before the build
 #   changelog                        the changelogs made of CHANGELOG.md, as
 #                                    dpkg-parsechangelog and rpmspec read
 #                                    them; the ones refused
@@ -211,13 +212,16 @@ commit() {
 # refused WHAT CLONE MESSAGE: the clone's scripts/dist refuses its sources,
 # saying MESSAGE, and leaves nothing behind.
 refused() {
-	local status
+	local status want
+	want=$( (ls -A "$scratch/out" 2>/dev/null; echo .daytest-lock) | sort -u | tr '\n' ' ')
 	TMPDIR=$scratch/tmp bash "$2/scripts/dist" --no-setup "$scratch/out" 2>"$scratch/err"
 	status=$?
 	expect "$1: status $status, not 1" test "$status" = 1
 	expect "$1: not said: $(cat "$scratch/err")" grep -q "$3" "$scratch/err"
-	expect "$1: left $(ls -A "$scratch/out" | tr '\n' ' ') in DIR" test "$(ls -A "$scratch/out")" = .daytest-lock
+	expect "$1: left $(ls -A "$scratch/out" | tr '\n' ' ') in DIR, not $want" \
+		test "$(ls -A "$scratch/out" | sort | tr '\n' ' ')" = "$want"
 	expect "$1: left $(ls -A "$scratch/tmp") in TMPDIR" test -z "$(ls -A "$scratch/tmp")"
+	left "$scratch/tmp"
 }
 
 # sources SOURCE_DIR: a new version in a clone, refused for what its
@@ -241,6 +245,14 @@ sources() {
 	refused "a README that gives the repositories elsewhere than DAYTEST_BASE_URL" "$clone" \
 		"README.md gives no repository at $DAYTEST_BASE_URL (DAYTEST_BASE_URL)"
 	unset DAYTEST_BASE_URL
+	# Signed, beside the repositories of the release before, a file of
+	# which has changed since its SHA256SUMS.
+	mkdir "$scratch/out/repo-$earlier"
+	echo 'the key' >"$scratch/out/repo-$earlier/daytest.asc"
+	(cd "$scratch/out/repo-$earlier" && sha256sum -- * >SHA256SUMS)
+	echo 'changed' >>"$scratch/out/repo-$earlier/daytest.asc"
+	DAYTEST_SIGNING_KEY=$2/release/secret.asc refused "the repositories of the release before, damaged" "$clone" \
+		"$scratch/out/repo-$earlier, the repositories of the release before, does not verify"
 }
 
 # changelog_made WHAT STATUS MESSAGE FORMAT VERSION: packaging/lib.sh's
@@ -650,7 +662,7 @@ case $mode in
 elsewhere) elsewhere "$2" "$3" ;;
 refuses) refuses "$2" ;;
 refusals) refusals "$2" "$3" ;;
-sources) sources "$2" ;;
+sources) sources "$2" "$3" ;;
 changelog) changelog ;;
 signals) signals "$2" "$3" "$4" ;;
 crlf) crlf "$2" ;;
