@@ -9,8 +9,13 @@
 # ever changed or removed; a name that is published is never replaced.
 #
 # A directory to publish holds SHA256SUMS, which lists every other file in
-# it, and nothing but directories and files. DIR holds such directories,
-# and publish.sh's own .daytest-lock and .daytest-staging.* alone.
+# it (but SHA256SUMS.asc, its signature, if it is there), and nothing but
+# directories and files. DIR holds such directories, and publish.sh's own
+# .daytest-lock, .daytest-staging.* and .daytest-link.* alone, and repo: a
+# link to one of them, the newest repositories (packaging/repos.sh), made
+# anew and given its name by one rename once they are published. So the
+# one address that a user adds for them always leads to the repositories of
+# one release, whole.
 #
 # Sourced by scripts/dist, or run:
 #   publish.sh check DIR                DIR may take a release: it does not
@@ -19,6 +24,8 @@
 #                                       said above alone
 #   publish.sh publish SOURCE DIR NAME  SOURCE published as DIR/NAME, under
 #                                       DIR's lock
+#   publish.sh link DIR NAME            DIR/repo made to lead to DIR/NAME,
+#                                       under DIR's lock (publish_link)
 # The functions:
 #   publish_check DIR         as check above
 #   publish_lock DIR WHO      DIR made if missing, writable, and locked
@@ -29,6 +36,10 @@
 #                             directories of publishes that were stopped
 #                             removed
 #   publish_dir SOURCE DIR NAME   SOURCE as DIR/NAME, DIR locked first
+#   publish_link DIR NAME     DIR/repo made to lead to DIR/NAME, a
+#                             published directory, unless it leads to a
+#                             newer one (by the version in the name) already;
+#                             DIR locked first
 # Messages begin with $publisher (default: publish.sh).
 publisher=${publisher:-publish.sh}
 publish_lock_fd=
@@ -39,9 +50,10 @@ publish_refuse() {
 	exit 1
 }
 
-# publish_verify DIR: SHA256SUMS lists every other file under DIR, which
-# holds nothing but files and directories, and every sum holds. (As many
-# names as files, each listed once and each there, are those files.)
+# publish_verify DIR: SHA256SUMS lists every other file under DIR but its
+# signature, SHA256SUMS.asc, DIR holds nothing but files and directories,
+# and every sum holds. (As many names as files, each listed once and each
+# there, are those files.)
 publish_verify() {
 	local line types
 	local -A listed=()
@@ -53,6 +65,12 @@ publish_verify() {
 	# The type of each but SHA256SUMS, a letter each; d for a directory.
 	types=$(find "$1" -mindepth 1 ! -path "$1/SHA256SUMS" -printf '%y') || return 1
 	types=${types//d/}
+	# The signature is a file that SHA256SUMS does not list.
+	if [ -e "$1/SHA256SUMS.asc" ] || [ -L "$1/SHA256SUMS.asc" ]; then
+		[ -f "$1/SHA256SUMS.asc" ] && [ ! -L "$1/SHA256SUMS.asc" ] && [ -z "${listed[SHA256SUMS.asc]:-}" ] ||
+			return 1
+		types=${types%f}
+	fi
 	[[ $types != *[!f]* ]] && [ "${#types}" = "${#listed[@]}" ] &&
 		(cd "$1" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1)
 }
@@ -73,11 +91,21 @@ publish_check() {
 		*$'\n'*) ;;
 		.daytest-lock) [ ! -f "$dir/$entry" ] || [ -L "$dir/$entry" ] || continue ;;
 		.daytest-staging.*) [ ! -d "$dir/$entry" ] || [ -L "$dir/$entry" ] || continue ;;
+		# A link that a stopped publish_link left, and the one it makes.
+		.daytest-link.* | repo) ! publish_is_link "$dir/$entry" || continue ;;
 		.*) ;;
 		*) [ ! -f "$dir/$entry/SHA256SUMS" ] || [ -L "$dir/$entry" ] || continue ;;
 		esac
-		publish_refuse "$dir holds $entry, which is no release (a directory with its SHA256SUMS): give an empty directory, or one with releases alone"
+		publish_refuse "$dir holds $entry, which is no release (a directory with its SHA256SUMS) nor a link to one's repositories: give an empty directory, or one with releases alone"
 	done
+}
+
+# publish_is_link PATH: PATH is a link to a published directory beside it.
+publish_is_link() {
+	local target
+	[ -L "$1" ] && target=$(readlink -- "$1") || return 1
+	[[ $target != */* && $target != .* ]] && [ -d "${1%/*}/$target" ] && [ ! -L "${1%/*}/$target" ] &&
+		[ -f "${1%/*}/$target/SHA256SUMS" ]
 }
 
 publish_lock() {
@@ -101,11 +129,22 @@ publish_lock() {
 	# will stay, and a staging directory is one that a publish left when it
 	# was stopped.
 	publish_check "$dir"
-	for staging in "$dir"/.daytest-staging.*; do
-		[ -d "$staging" ] || continue
+	for staging in "$dir"/.daytest-staging.* "$dir"/.daytest-link.*; do
+		[ -e "$staging" ] || [ -L "$staging" ] || continue
 		rm -rf -- "$staging" 2>/dev/null ||
 			echo "$publisher: cannot remove $staging, which a publish that was stopped left; it is no release, and the next publish tries again" >&2
 	done
+}
+
+# publish_may DIR NAME WHAT: refused (the shell exits) unless this shell
+# holds DIR's lock and NAME may name a WHAT in it: not hidden, no path.
+publish_may() {
+	if [ -z "$publish_locked" ] || [ ! "$publish_locked" -ef "$1" ]; then
+		publish_refuse "$1 is not locked: publish_lock first"
+	fi
+	case $2 in
+	'' | .* | */* | *$'\n'*) publish_refuse "$2 is no name for a $3" ;;
+	esac
 }
 
 # publish_dir SOURCE DIR NAME, in a shell of its own, whose traps remove its
@@ -113,12 +152,7 @@ publish_lock() {
 publish_dir() (
 	source=$1 dir=$2 name=$3 staging=
 	set -eu
-	if [ -z "$publish_locked" ] || [ ! "$publish_locked" -ef "$dir" ]; then
-		publish_refuse "$dir is not locked: publish_lock first"
-	fi
-	case $name in
-	'' | .* | */* | *$'\n'*) publish_refuse "$name is no name for a release" ;;
-	esac
+	publish_may "$dir" "$name" release
 	publish_verify "$source" ||
 		publish_refuse "$source does not verify against its SHA256SUMS, which must list its every file: nothing published"
 	if [ -e "$dir/$name" ] || [ -L "$dir/$name" ]; then
@@ -138,7 +172,10 @@ publish_dir() (
 	# mktemp's 0700 would keep others out of the release.
 	chmod 0755 "$staging" || publish_refuse "cannot set the mode of $staging: nothing published"
 	cp -R -- "$source/." "$staging/" || publish_refuse "cannot copy $source into $dir: nothing published"
-	publish_verify "$staging" || publish_refuse "the copy in $dir does not verify: nothing published"
+	# The sums hold for every file but the signature, which is compared.
+	publish_verify "$staging" && { [ ! -e "$source/SHA256SUMS.asc" ] ||
+		diff -q -- "$source/SHA256SUMS.asc" "$staging/SHA256SUMS.asc" >/dev/null; } ||
+		publish_refuse "the copy in $dir does not verify: nothing published"
 	# On the disk before it has its name; the name on the disk after.
 	find "$staging" -exec sync -- {} + || publish_refuse "cannot sync the copy in $dir: nothing published"
 	# -n: renameat2's RENAME_NOREPLACE, which leaves a name that is taken
@@ -155,6 +192,36 @@ publish_dir() (
 	echo "$publisher: published $dir/$name"
 )
 
+# publish_link DIR NAME, in a shell of its own, whose traps remove its
+# new link, and nothing else, however it ends: the link synced, then
+# renamed over the old one, which a rename replaces at once (a user finds
+# the one or the other).
+publish_link() (
+	dir=$1 name=$2 link='' old=''
+	set -eu
+	publish_may "$dir" "$name" 'published directory'
+	[ -d "$dir/$name" ] && [ ! -L "$dir/$name" ] && [ -f "$dir/$name/SHA256SUMS" ] ||
+		publish_refuse "$dir/$name is no published directory: $dir/repo left as it was"
+	old=$(readlink -- "$dir/repo" 2>/dev/null) || old=
+	if [ "$old" = "$name" ]; then
+		exit 0
+	elif [ -n "$old" ] && [ "$(printf '%s\n' "$name" "$old" | sort -V | tail -n 1)" = "$old" ]; then
+		echo "$publisher: $dir/repo leads to $old, which is newer than $name: left as it is"
+		exit 0
+	fi
+	trap 'left=$?; [ -z "$link" ] || rm -f -- "$link" 2>/dev/null; exit "$left"' EXIT
+	trap 'exit 129' HUP
+	trap 'exit 130' INT
+	trap 'exit 143' TERM
+	link=$dir/.daytest-link.$$
+	ln -s -- "$name" "$link" || publish_refuse "cannot make a link in $dir: $dir/repo left as it was"
+	sync -- "$dir" || publish_refuse "cannot sync $dir: $dir/repo left as it was"
+	mv -T -- "$link" "$dir/repo" || publish_refuse "cannot rename the link in $dir to repo: $dir/repo left as it was"
+	link=
+	sync -- "$dir" || echo "$publisher: cannot sync $dir: $dir/repo may lead to ${old:-nothing} again if the system stops now" >&2
+	echo "$publisher: $dir/repo leads to $name"
+)
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
 	set -eu
 	case ${1:-}:$# in
@@ -163,8 +230,12 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
 		publish_lock "$3" "publish.sh of $4 (process $$ on $(uname -n), since $(date -u '+%F %T UTC'))"
 		publish_dir "$2" "$3" "$4"
 		;;
+	link:3)
+		publish_lock "$2" "publish.sh of the link to $3 (process $$ on $(uname -n), since $(date -u '+%F %T UTC'))"
+		publish_link "$2" "$3"
+		;;
 	*)
-		echo "usage: publish.sh check DIR | publish SOURCE DIR NAME" >&2
+		echo "usage: publish.sh check DIR | publish SOURCE DIR NAME | link DIR NAME" >&2
 		exit 2
 		;;
 	esac

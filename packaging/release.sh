@@ -1,15 +1,30 @@
 #!/bin/bash
 # The release of the committed sources (HEAD of the checkout it is in),
-# made in WORK, an empty directory, for scripts/dist, which publishes it:
-#   release.sh WORK
+# made in WORK, an empty directory, for scripts/dist, which publishes it
+# into DIR, where the earlier releases are:
+#   release.sh WORK DIR
 #     WORK/src        the sources, as git archive gives them
+#     WORK/gnupg      the home of gpg, with the releaser's key
 #     WORK/build/P    the build of each preset P of targets.txt
 #     WORK/tmp/K-A    the TMPDIR of the package of kind K and architecture A
 #     WORK/release    the packages of every row, the sources' first, and
-#                     SHA256SUMS over them
+#                     SHA256SUMS over them, and if it is signed
+#                     SHA256SUMS.asc
 #     WORK/name       the release's name (packaging/name.txt)
-# Before anything is built, the sources must be ready for their version:
-# CHANGELOG.md says what it brings, and the README names its files.
+#     WORK/repo       if it is signed, its repositories (packaging/repos.sh),
+#                     and SHA256SUMS over them
+#     WORK/repo-name  their name
+# With DAYTEST_SIGNING_KEY, the file of the releaser's OpenPGP secret key
+# (packaging/sign.sh), the release is signed: SHA256SUMS, the RPMs, the
+# Arch Linux packages, and the repositories, which hold the packages of the
+# release before too (of the newest repositories in DIR of an earlier
+# version); DAYTEST_BASE_URL is where the releases are published
+# (https://example.org/daytest unless given). Without a key the release is
+# unsigned, has no repositories, and says so in one line.
+# Before anything is built, the key must sign, the sources must be ready
+# for their version (CHANGELOG.md says what it brings, and the README names
+# its files and the base URL), and the repositories of the release before
+# in DIR, if it is signed, must verify.
 #
 # A signal waits for the step that runs: scripts/dist sends it to the
 # whole process group, which stops that step first.
@@ -18,11 +33,11 @@ unset CDPATH
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
-if [ $# -ne 1 ]; then
-	echo "usage: release.sh WORK" >&2
+if [ $# -ne 2 ]; then
+	echo "usage: release.sh WORK DIR" >&2
 	exit 2
 fi
-work=$1
+work=$1 dir=$2
 cd "$(dirname "$0")/.."
 
 # The modes of everything made here, whatever the caller's umask.
@@ -38,6 +53,23 @@ git archive HEAD | tar -x -C "$src"
 . "$src/scripts/targets.sh"
 # shellcheck source=lib.sh
 . "$src/packaging/lib.sh"
+signer=scripts/dist
+# shellcheck source=sign.sh
+. "$src/packaging/sign.sh"
+# shellcheck source=repos.sh
+. "$src/packaging/repos.sh"
+publisher=scripts/dist
+# shellcheck source=publish.sh
+. "$src/packaging/publish.sh"
+: "${DAYTEST_BASE_URL:=https://example.org/daytest}"
+DAYTEST_BASE_URL=${DAYTEST_BASE_URL%/}
+export DAYTEST_BASE_URL
+if [ -n "${DAYTEST_SIGNING_KEY:-}" ]; then
+	trap sign_end EXIT
+	sign_start "$work/gnupg" "$DAYTEST_SIGNING_KEY" || exit 1
+else
+	echo "scripts/dist: no DAYTEST_SIGNING_KEY: the release is made unsigned, without SHA256SUMS.asc, signed packages or repositories" >&2
+fi
 # A row that ships nothing (- for its packages) is not built.
 rows=$(target_rows preset packages) || exit 1
 rows=$(awk '$2 != "-"' <<<"$rows")
@@ -51,6 +83,25 @@ others=$(grep -oE 'daytest[-_][0-9]+([.][0-9]+)+' "$src/README.md" | cut -c9- | 
 if [ -n "$others" ]; then
 	echo "scripts/dist: README.md names the files of $others, not of $version: name $version's" >&2
 	exit 1
+fi
+if ! grep -qF "$DAYTEST_BASE_URL/repo/" "$src/README.md"; then
+	echo "scripts/dist: README.md gives no repository at $DAYTEST_BASE_URL (DAYTEST_BASE_URL), where this release goes: give that one" >&2
+	exit 1
+fi
+# The repositories of the release before, whose packages the new ones hold
+# too: those of the newest version in DIR before this one. Damaged, they
+# would leave those packages out of every repositories after them.
+earlier=
+if [ -n "$sign_home" ]; then
+	name=$(repos_name "$version")
+	while IFS= read -r other; do
+		[ "$other" != "$name" ] || break
+		[ ! -d "$dir/$other" ] || [ -L "$dir/$other" ] || earlier=$dir/$other
+	done < <( (cd "$dir" 2>/dev/null && compgen -G "$(repos_name '*')"; echo "$name") | sort -u -V)
+	if [ -n "$earlier" ] && ! publish_verify "$earlier"; then
+		echo "scripts/dist: $earlier, the repositories of the release before, does not verify against its SHA256SUMS: restore it from a copy, as it was published" >&2
+		exit 1
+	fi
 fi
 
 while read -r preset _; do
@@ -80,6 +131,27 @@ while read -r preset packages; do
 	done
 done <<<"$rows"
 
-(cd "$release" && sha256sum -- * >SHA256SUMS)
-chmod 0644 "$release"/*
+# sums DIR: every mode set, and SHA256SUMS over every file under DIR.
+sums() {
+	find "$1" -type d -exec chmod 0755 {} + && find "$1" -type f -exec chmod 0644 {} + &&
+		(cd "$1" && find . -type f | sed 's|^\./||' | sort | xargs -d '\n' sha256sum -- >"$work/SHA256SUMS") &&
+		mv "$work/SHA256SUMS" "$1/" && chmod 0644 "$1/SHA256SUMS"
+}
+
 sed "s/@VERSION@/$version/" "$src/packaging/name.txt" >"$work/name"
+if [ -n "$sign_home" ]; then
+	rpms=$(compgen -G "$release/*.rpm") || :
+	if [ -n "$rpms" ]; then
+		mapfile -t rpms <<<"$rpms"
+		sign_rpm "${rpms[@]}" || exit 1
+	fi
+	for package in "$release"/*.pkg.tar.zst; do
+		[ ! -e "$package" ] || sign_detached "$package" "$package.sig" || exit 1
+	done
+	repos "$release" "$earlier" "$work/repo" || exit 1
+	sums "$work/repo" || exit 1
+	echo "$name" >"$work/repo-name"
+fi
+sums "$release" || exit 1
+[ -z "$sign_home" ] || sign_detached "$release/SHA256SUMS" "$release/SHA256SUMS.asc" --armor || exit 1
+chmod 0644 "$release"/SHA256SUMS*

@@ -215,7 +215,8 @@ fails_on() {
 	extra_file | missing_file | mode | build_path | other_program | metadata) check_files "$bad" ;;
 	arch | license | depends | altered | no_manual) check_install "$bad" "$root" ;;
 	left_file | left_directory)
-		check_install "$package" "$root"
+		# Made again as it was, without the release's signature beside it.
+		check_install "$bad" "$root"
 		if [ "$1" = left_file ]; then
 			echo mine >"$root/usr/share/doc/daytest/notes"
 		else
@@ -237,7 +238,10 @@ if [ "$mode" != reproducible ] && [ ! -f "$package" ]; then
 else
 	case $mode in
 	files) check_files "$package" ;;
-	install) check_install "$package" "$(realpath -m "$root")" ;;
+	# The package alone, as a user takes it to install: pacman -U checks a
+	# signature beside it against the root's keyring, which has no key (the
+	# signed repository's tests check the signature, tests/dist/repos.sh).
+	install) cp "$package" "$scratch/" && check_install "$scratch/$name" "$(realpath -m "$root")" ;;
 	remove) check_remove "$root" ;;
 	reproducible) reproducible "$root" ;;
 	fails-on) fails_on "$root" ;;

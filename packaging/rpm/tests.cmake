@@ -8,8 +8,10 @@ set(root "${CMAKE_CURRENT_BINARY_DIR}/rpm-root-${arch}")
 find_program(RPMLINT rpmlint REQUIRED)
 daytest_qemu(target qemu ${kind}:${arch})
 string(JOIN " " qemu ${qemu})
+# rpmlint checks the signature with the keys of the rpm database in HOME,
+# which trusts the releaser's key (tests/dist/repos.sh keys).
 dist_test(${name}.rpmlint COMMAND "${RPMLINT}" -c "${CMAKE_CURRENT_LIST_DIR}/rpmlint.toml"
-                                  "${package}" FIXTURES dist
+                                  "${package}" ENVIRONMENT "HOME=${keys}/rpm" FIXTURES dist dist-keys
           PASS " 0 errors, 0 warnings")
 dist_test(${name}.files COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} FIXTURES dist)
 dist_test(${name}.changelog COMMAND bash "${check}" changelog "${dist}" ${arch} ${PROJECT_VERSION} FIXTURES dist)

@@ -14,24 +14,31 @@
 #   refuses SOURCE_DIR               scripts/dist, with a CDPATH that names
 #                                    a decoy, refuses a directory that holds
 #                                    another file, and leaves it be
-#   refusals SOURCE_DIR              what scripts/dist refuses before it
+#   refusals SOURCE_DIR KEYS         what scripts/dist refuses before it
 #                                    builds anything, each saying why and
 #                                    leaving DIR and TMPDIR as they were:
 #                                    its usage, a DIR that another dist
 #                                    holds, a TMPDIR that is missing, too
 #                                    small, DIR or inside it, a DIR that is
-#                                    read-only (in a mount namespace)
-#   sources SOURCE_DIR               a clone's new version without its
+#                                    read-only (in a mount namespace); a
+#                                    DAYTEST_SIGNING_KEY that is missing, no
+#                                    key, a public key, two keys, or a key
+#                                    with a passphrase (KEYS: repos.sh keys)
+#   sources SOURCE_DIR KEYS          a clone's new version without its
 #                                    CHANGELOG.md entry, then with it but a
-#                                    README that names the earlier files:
-#                                    refused before the build
+#                                    README that names the earlier files,
+#                                    then with a DAYTEST_BASE_URL that the
+#                                    README does not give, then signed
+#                                    beside the earlier repositories
+#                                    damaged: refused before the build
 #   changelog                        the changelogs made of CHANGELOG.md, as
 #                                    dpkg-parsechangelog and rpmspec read
 #                                    them; the ones refused
-#   signals SOURCE_DIR SIGNAL        SIGNAL (TERM, INT) to scripts/dist in
-#                                    its build, or KILL to its process
-#                                    group, stops the build's commands,
-#                                    then removes the work directory
+#   signals SOURCE_DIR SIGNAL KEY    SIGNAL (TERM, INT) to scripts/dist in
+#                                    its build, signed with KEY, or KILL to
+#                                    its process group, stops the build's
+#                                    commands and the agent of the key's
+#                                    home, then removes the work directory
 #   crlf SOURCE_DIR                  a clone with core.autocrlf=true: no CR
 #                                    in its scripts and tables, and the same
 #                                    archive as the committed bytes
@@ -75,21 +82,23 @@ elsewhere() {
 	local source=$1 other=$2
 	rm -rf "$other"
 	mkdir -p "$other"
-	# As another user (nobody's uid, which owns the clone and all it makes),
-	# on a host of another name, in a mount and UTS namespace of its own: the
-	# tmpfs over /mnt, which that user can reach whatever the modes of the
-	# directories above this tree, and one over /dev/shm for libfaketime's
-	# files.
-	unshare --mount --uts --propagation private sh -c '
+	# As another user (nobody's uid, which owns the clone, a copy of the
+	# releaser's key and all it makes), on a host of another name, in a
+	# mount, UTS and PID namespace of its own (whose processes, gpg's agent
+	# among them, end with it): the tmpfs over /mnt, which that user can
+	# reach whatever the modes of the directories above this tree, and one
+	# over /dev/shm for libfaketime's files.
+	unshare --mount --uts --pid --fork --propagation private sh -c '
 		mount -t tmpfs daytest-elsewhere /mnt && mount -t tmpfs daytest-shm /dev/shm &&
 		hostname elsewhere.example &&
 		git clone -q "$2" /mnt/clone && mkdir /mnt/home /mnt/tmp /mnt/out &&
-		chown -R 65534:65534 /mnt && umask 077 &&
+		cp "$4" /mnt/key.asc && chown -R 65534:65534 /mnt && umask 077 &&
 		setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/mnt/home USER=nobody \
-			TMPDIR=/mnt/tmp TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
+			TMPDIR=/mnt/tmp TZ=Pacific/Chatham LC_ALL=C.UTF-8 DAYTEST_SIGNING_KEY=/mnt/key.asc \
 			LD_PRELOAD="$3" FAKETIME=+1d FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 \
 			bash /mnt/clone/scripts/dist --no-setup /mnt/out &&
-		cp -a /mnt/out "$1/dist" && chown -R 0:0 "$1/dist"' sh "$other" "$source" "$FAKETIME_LIBRARY"
+		cp -a /mnt/out "$1/dist" && chown -R 0:0 "$1/dist"' sh "$other" "$source" "$FAKETIME_LIBRARY" \
+		"$DAYTEST_SIGNING_KEY"
 	expect "scripts/dist as another user on another host a day later, in a clone on a tmpfs" test $? = 0
 }
 
@@ -170,6 +179,29 @@ refusals() {
 	dist_run "a read-only DIR" 1 'ro is not writable' "$scratch/ro" "$scratch/ro"
 	dist_run "a DIR that cannot be made" 1 'cannot make .*/ro/below' "$scratch/ro" "$scratch/ro/below"
 	umount "$scratch/ro"
+
+	# The releaser's key (KEYS, tests/dist/repos.sh keys): a file that is
+	# not there, one that is no key, a public key alone, two secret keys, and
+	# a key with a passphrase, made here.
+	local keys=$2 home=$scratch/passphrase
+	mkdir -m 0700 "$home"
+	gpg --homedir "$home" --batch --pinentry-mode loopback --passphrase secret --quick-gen-key 'with a passphrase' \
+		ed25519 sign never 2>/dev/null
+	gpg --homedir "$home" --batch --pinentry-mode loopback --passphrase secret --armor --export-secret-keys \
+		>"$scratch/passphrase.asc"
+	gpgconf --homedir "$home" --kill all
+	cat "$keys/release/secret.asc" "$keys/other/secret.asc" >"$scratch/two.asc"
+	DAYTEST_SIGNING_KEY=$scratch/missing.asc dist_run "a key that is not there" 1 \
+		'DAYTEST_SIGNING_KEY \(.*/missing.asc\) is no file that this user can read' "$dir" "$dir"
+	DAYTEST_SIGNING_KEY=$here/../../README.md dist_run "a file that is no key" 1 \
+		'DAYTEST_SIGNING_KEY \(.*/README.md\) holds no OpenPGP key that gpg can read' "$dir" "$dir"
+	DAYTEST_SIGNING_KEY=$keys/release/daytest.asc dist_run "a public key" 1 \
+		'DAYTEST_SIGNING_KEY \(.*/daytest.asc\) holds 0 secret keys' "$dir" "$dir"
+	DAYTEST_SIGNING_KEY=$scratch/two.asc dist_run "two secret keys" 1 'DAYTEST_SIGNING_KEY \(.*/two.asc\) holds 2 secret keys' \
+		"$dir" "$dir"
+	DAYTEST_SIGNING_KEY=$scratch/passphrase.asc dist_run "a key with a passphrase" 1 \
+		'DAYTEST_SIGNING_KEY \(.*/passphrase.asc\): gpg cannot sign with its key, which must have no passphrase' \
+		"$dir" "$dir"
 }
 
 # commit CLONE MESSAGE: what is changed in CLONE, committed.
@@ -180,13 +212,16 @@ commit() {
 # refused WHAT CLONE MESSAGE: the clone's scripts/dist refuses its sources,
 # saying MESSAGE, and leaves nothing behind.
 refused() {
-	local status
+	local status want
+	want=$( (ls -A "$scratch/out" 2>/dev/null; echo .daytest-lock) | sort -u | tr '\n' ' ')
 	TMPDIR=$scratch/tmp bash "$2/scripts/dist" --no-setup "$scratch/out" 2>"$scratch/err"
 	status=$?
 	expect "$1: status $status, not 1" test "$status" = 1
 	expect "$1: not said: $(cat "$scratch/err")" grep -q "$3" "$scratch/err"
-	expect "$1: left $(ls -A "$scratch/out" | tr '\n' ' ') in DIR" test "$(ls -A "$scratch/out")" = .daytest-lock
+	expect "$1: left $(ls -A "$scratch/out" | tr '\n' ' ') in DIR, not $want" \
+		test "$(ls -A "$scratch/out" | sort | tr '\n' ' ')" = "$want"
 	expect "$1: left $(ls -A "$scratch/tmp") in TMPDIR" test -z "$(ls -A "$scratch/tmp")"
+	left "$scratch/tmp"
 }
 
 # sources SOURCE_DIR: a new version in a clone, refused for what its
@@ -204,6 +239,20 @@ sources() {
 	commit "$clone" "$version in CHANGELOG.md"
 	refused "a version whose README names the earlier files" "$clone" \
 		"README.md names the files of $earlier, not of $version"
+	sed -i "s/daytest\([-_]\)$earlier/daytest\1$version/g" "$clone/README.md"
+	commit "$clone" "$version in README.md"
+	export DAYTEST_BASE_URL=https://elsewhere.example/daytest
+	refused "a README that gives the repositories elsewhere than DAYTEST_BASE_URL" "$clone" \
+		"README.md gives no repository at $DAYTEST_BASE_URL (DAYTEST_BASE_URL)"
+	unset DAYTEST_BASE_URL
+	# Signed, beside the repositories of the release before, a file of
+	# which has changed since its SHA256SUMS.
+	mkdir "$scratch/out/repo-$earlier"
+	echo 'the key' >"$scratch/out/repo-$earlier/daytest.asc"
+	(cd "$scratch/out/repo-$earlier" && sha256sum -- * >SHA256SUMS)
+	echo 'changed' >>"$scratch/out/repo-$earlier/daytest.asc"
+	DAYTEST_SIGNING_KEY=$2/release/secret.asc refused "the repositories of the release before, damaged" "$clone" \
+		"$scratch/out/repo-$earlier, the repositories of the release before, does not verify"
 }
 
 # changelog_made WHAT STATUS MESSAGE FORMAT VERSION: packaging/lib.sh's
@@ -253,7 +302,7 @@ changelog() {
 	changelog_made "another format" 1 'changelog: no format txt' txt 1.0.0
 }
 
-# signals SOURCE_DIR SIGNAL: SIGNAL to scripts/dist, from the first cmake
+# signals SOURCE_DIR SIGNAL KEY: SIGNAL to scripts/dist, from the first cmake
 # of its build, which then works on until it is stopped (a minute at most)
 # and says whether the work directory was still there when it was. KILL
 # goes to scripts/dist's whole process group, which runs no trap: the
@@ -282,7 +331,7 @@ signals() {
 	} >"$bin/cmake"
 	chmod 0755 "$bin/cmake"
 	# In a process group of its own, which KILL may take whole.
-	(cd "$1" && PATH=$bin:$PATH TMPDIR=$tmp setsid bash -c \
+	(cd "$1" && PATH=$bin:$PATH TMPDIR=$tmp DAYTEST_SIGNING_KEY=$3 setsid bash -c \
 		'echo $$ >"$1"; exec env --default-signal=INT bash scripts/dist --no-setup "$2"' sh "$scratch/dist.pid" "$out") \
 		2>"$scratch/err"
 	status=$?
@@ -298,6 +347,8 @@ signals() {
 	expect "the build's cmake still runs" test -n "$pid" -a ! -d "/proc/${pid:-0}"
 	expect "the work directory left: $(ls -A "$tmp")" test -z "$(ls -A "$tmp")"
 	expect "DIR holds $(ls -A "$out" | tr '\n' ' ')" test "$(ls -A "$out")" = .daytest-lock
+	# The agent of the key's home too.
+	left "$tmp"
 }
 
 # crlf_check CLONE WHAT: no CR in what CLONE's checkout reads as text, and
@@ -327,19 +378,23 @@ crlf() {
 	crlf_check "$clone" "a clone with core.autocrlf=true"
 }
 
-# reproducible OTHER_DIR: another build's directory holds the same files as
-# DIST_DIR, file for file and byte for byte, SHA256SUMS among them; never
-# DIST_DIR itself.
+# reproducible OTHER_DIR: another build's directory holds the same files
+# as DIST_DIR, file for file and byte for byte, SHA256SUMS among them, and
+# the same links; never DIST_DIR itself. Each may be a release, or a
+# directory of them (but for the lock, which names its holder).
 reproducible() {
 	local other=$1 ours theirs name
 	expect "$other is $dist: a build compared with itself" test ! "$dist" -ef "$other"
-	ours=$(ls -A "$dist")
-	theirs=$(ls -A "$other")
+	ours=$(files "$dist")
+	theirs=$(files "$other")
 	expect "no file in $dist" test -n "$ours"
 	expect "a second build elsewhere gave other files: $(diff <(echo "$ours") <(echo "$theirs") | grep '^[<>]' | tr '\n' ' ')" \
 		test "$ours" = "$theirs"
 	for name in $(comm -12 <(echo "$ours") <(echo "$theirs")); do
-		if cmp -s "$dist/$name" "$other/$name"; then
+		if [ -L "$dist/$name" ]; then
+			expect "a second build elsewhere gave another link $name: $(readlink "$other/$name")" \
+				test "$(readlink "$dist/$name")" = "$(readlink "$other/$name")"
+		elif cmp -s "$dist/$name" "$other/$name"; then
 			pass
 		else
 			# Where in them: diffoscope takes them apart.
@@ -349,9 +404,15 @@ reproducible() {
 	done
 }
 
+# files DIR: the files and links under DIR, one a line, sorted.
+files() {
+	(cd "$1" && find . \( -type f -o -type l \) ! -name .daytest-lock | sed 's|^\./||' | sort)
+}
+
 # The release: the files that targets.txt names, each kind's package of
 # each target's architecture and the sources, and SHA256SUMS over them,
-# which a user who downloaded one file checks as the README says; in
+# which a user who downloaded one file checks as the README says, and its
+# signature, and the Arch Linux packages' (the RPMs carry theirs); in
 # every Linux package the users' README, README.md as it is committed,
 # never the developers' guide; and in every package the ISC licence.
 release() {
@@ -363,9 +424,11 @@ release() {
 			for package in ${packages//,/ }; do
 				[ "$package" != - ] || continue
 				package_name "${package%%:*}" "${package#*:}"
+				[ "${package%%:*}" != arch ] || echo "$(package_name arch "${package#*:}").sig"
 			done
 		done
 		echo SHA256SUMS
+		echo SHA256SUMS.asc
 	) | sort | tr '\n' ' ')
 	names=$(cd "$dist" && ls | sort | tr '\n' ' ')
 	expect "the release holds '$names', expected '$want'" test "$names" = "$want"
@@ -376,7 +439,10 @@ release() {
 			cmp -s <(package_readme "$package") <(git -C "$here/../.." show HEAD:README.md)
 	done
 	for package in "$dist"/*; do
-		[ "${package##*/}" = SHA256SUMS ] || carries_licence "$package"
+		case ${package##*/} in
+		SHA256SUMS | SHA256SUMS.asc | *.sig) ;;
+		*) carries_licence "$package" ;;
+		esac
 	done
 }
 
@@ -483,47 +549,9 @@ texts() {
 		"$scratch"/floppy/*
 }
 
-# readme_blocks README HEADING: the sh blocks of the README's section that
-# opens with the line HEADING, into the array blocks.
-readme_blocks() {
-	local line block=''
-	blocks=()
-	while IFS= read -r line; do
-		if [ "$line" = @@ ]; then
-			blocks+=("$block")
-			block=
-		else
-			block+=$line$'\n'
-		fi
-	done < <(awk -v heading="$2" '
-		/^```/ {
-			if (open) { if (take) print "@@"; open = 0 }
-			else { open = 1; take = mine && substr($0, 4) == "sh" }
-			next
-		}
-		open { if (take) print; next }
-		/^#+ / { mine = $0 == heading }' "$1")
-}
-
-# The README's lines in a throwaway root: the host's own file system seen
-# through an overlay whose changes go to a tmpfs, in a mount namespace of
-# its own, so that what they install and remove leaves the host as it was.
+# The README's lines in a throwaway root (throwaway_root).
 install_lines() {
-	local top=$scratch/root
-	mkdir -p "$top"
-	expect "the README's lines in a throwaway root" unshare --mount --propagation private sh -c '
-		mount -t tmpfs daytest-root "$1" && mkdir "$1/upper" "$1/work" "$1/root" &&
-		mount -t overlay daytest-root -o "lowerdir=/,upperdir=$1/upper,workdir=$1/work" "$1/root" &&
-		mount --rbind /dev "$1/root/dev" && mount -t tmpfs daytest-shm "$1/root/dev/shm" &&
-		mount -t proc proc "$1/root/proc" &&
-		exec chroot "$1/root" env TMPDIR=/var/tmp bash "$2" in-root "$3" "$4" "$5"' sh "$top" "$here/dist.sh" "$dist" \
-		"$1" "$version"
-}
-
-# listing DIR...: every name under the DIRs with its type, mode, owner and
-# group, and where a link points, sorted.
-listing() {
-	find "$@" -printf '%p %y %m %U:%G %l\n' 2>/dev/null | sort
+	expect "the README's lines in a throwaway root" throwaway_root "$here/dist.sh" in-root "$dist" "$1" "$version"
 }
 
 # run_lines WHAT BLOCK [+e]: the README's BLOCK of lines as a user runs them,
@@ -544,14 +572,6 @@ installed_as() {
 	expect "dayofmonth found at '$(command -v dayofmonth)', expected $1" test "$(command -v dayofmonth)" = "$1"
 	page=$(man -w dayofmonth 2>/dev/null)
 	expect "man -w dayofmonth: '$page', expected $2" test -n "$page" -a "$(readlink -f "$page")" = "$2"
-}
-
-# same_tree WHAT BEFORE DIR...: the DIRs hold what BEFORE listed (listing).
-same_tree() {
-	local what=$1 before=$2 changes
-	shift 2
-	changes=$(diff <(cat <<<"$before") <(listing "$@") | grep '^[<>]' | head -n 5 | tr '\n' ' ')
-	expect "$what: changed $changes" test -z "$changes"
 }
 
 # prefix KIND: /usr/local, a new tmpfs over the throwaway root's, as
@@ -585,12 +605,7 @@ in_root() {
 	export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 	mkdir -p "$work"
 	cp "$dist/daytest_${version}-1_amd64.deb" "$dist/daytest-$version-linux-x86_64.tar.gz" "$work/"
-	# The test is root already: where there is no sudo, a stand-in runs the
-	# command.
-	if ! command -v sudo >/dev/null; then
-		printf '#!/bin/sh\nexec "$@"\n' >/usr/sbin/sudo
-		chmod 0755 /usr/sbin/sudo
-	fi
+	sudo_stand_in
 
 	readme_blocks "$readme" '### Debian, Ubuntu, Raspberry Pi OS'
 	expect "${readme##*/}: ${#blocks[@]} sh blocks under '### Debian, Ubuntu, Raspberry Pi OS', expected 2" \
@@ -646,10 +661,10 @@ profile_finds() {
 case $mode in
 elsewhere) elsewhere "$2" "$3" ;;
 refuses) refuses "$2" ;;
-refusals) refusals "$2" ;;
-sources) sources "$2" ;;
+refusals) refusals "$2" "$3" ;;
+sources) sources "$2" "$3" ;;
 changelog) changelog ;;
-signals) signals "$2" "$3" ;;
+signals) signals "$2" "$3" "$4" ;;
 crlf) crlf "$2" ;;
 crlf-fails) crlf "$2" fails ;;
 reproducible) reproducible "$3" ;;

@@ -121,3 +121,71 @@ carries_licence() {
 	expect "${1##*/} carries no ISC licence (LICENSE, LICENSE.TXT or copyright)" test "$found" = 1
 	rm -rf "$dir"
 }
+
+# readme_blocks README HEADING: the sh blocks of the README's section that
+# opens with the line HEADING, into the array blocks.
+readme_blocks() {
+	local line block=''
+	blocks=()
+	while IFS= read -r line; do
+		if [ "$line" = @@ ]; then
+			blocks+=("$block")
+			block=
+		else
+			block+=$line$'\n'
+		fi
+	done < <(awk -v heading="$2" '
+		/^```/ {
+			if (open) { if (take) print "@@"; open = 0 }
+			else { open = 1; take = mine && substr($0, 4) == "sh" }
+			next
+		}
+		open { if (take) print; next }
+		/^#+ / { mine = $0 == heading }' "$1")
+}
+
+# listing DIR...: every name under the DIRs with its type, mode, owner and
+# group, and where a link points, sorted.
+listing() {
+	find "$@" -printf '%p %y %m %U:%G %l\n' 2>/dev/null | sort
+}
+
+# same_tree WHAT BEFORE DIR...: the DIRs hold what BEFORE listed (listing).
+same_tree() {
+	local what=$1 before=$2 changes
+	shift 2
+	changes=$(diff <(cat <<<"$before") <(listing "$@") | grep '^[<>]' | head -n 5 | tr '\n' ' ')
+	expect "$what: changed $changes" test -z "$changes"
+}
+
+# throwaway_root SCRIPT ARG...: bash SCRIPT ARG... as root in a throwaway
+# root: the host's own file system seen through an overlay whose changes go
+# to a tmpfs, in a mount namespace of its own, so that what it installs and
+# removes leaves the host as it was; and in a PID namespace of its own,
+# whose processes (the agents that gpg starts, say) end with it.
+throwaway_root() {
+	local top=$scratch/root
+	mkdir -p "$top"
+	unshare --mount --pid --fork --propagation private sh -c '
+		mount -t tmpfs daytest-root "$1" && mkdir "$1/upper" "$1/work" "$1/root" &&
+		mount -t overlay daytest-root -o "lowerdir=/,upperdir=$1/upper,workdir=$1/work" "$1/root" &&
+		mount --rbind /dev "$1/root/dev" && mount -t tmpfs daytest-shm "$1/root/dev/shm" &&
+		mount -t proc proc "$1/root/proc" && root=$1/root && shift &&
+		exec chroot "$root" env TMPDIR=/var/tmp bash "$@"' sh "$top" "$@"
+}
+
+# sudo_stand_in: in a throwaway root, where the test is root already, a
+# sudo that runs the command, if there is none.
+sudo_stand_in() {
+	if ! command -v sudo >/dev/null; then
+		printf '#!/bin/sh\nexec "$@"\n' >/usr/sbin/sudo
+		chmod 0755 /usr/sbin/sudo
+	fi
+}
+
+# left DIR: no process whose command line names DIR.
+left() {
+	local processes
+	processes=$(pgrep -af -- "$1" | tr '\n' ' ')
+	expect "processes left in $1: $processes" test -z "$processes"
+}

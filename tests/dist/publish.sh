@@ -5,9 +5,10 @@
 #
 # usage: publish.sh MODE [ARG]
 #   directories     the directories a user may give and the releases they
-#                   may hold, and those it must refuse, which stay as they
-#                   were; the releases it must refuse to publish: damaged, a
-#                   file more, a file listed twice, a link
+#                   may hold (and the link to the repositories), and those
+#                   it must refuse, which stay as they were; the releases it
+#                   must refuse to publish: damaged, a file more, a file
+#                   listed twice, a link, a signature listed or no file
 #   full-disk       on a file system too small for the release, it fails,
 #                   and leaves the earlier release as it was
 #   stopped ACTION  a publish beside an earlier release, stopped at each of
@@ -19,7 +20,14 @@
 #                   the release goes, which is never replaced and is named
 #                   in the refusal; immutable, chattr +i on the directory,
 #                   which a publish after chattr -i recovers from
-#   corrupt         the copy damaged before it is verified: refused
+#   corrupt         the copy damaged before it is verified, or its
+#                   signature alone: refused
+#   link ACTION     the link to the newest repositories made anew, to
+#                   newer ones and never to older ones, and not to what is
+#                   no published directory; then stopped at each of its
+#                   steps by ACTION, TERM or KILL, or by the step failing:
+#                   the link leads to the one repositories or the other,
+#                   and the next publish_link makes it lead to the new ones
 #   concurrent      a second publish, of another version, at each step of
 #                   the first: it publishes (before the first holds the
 #                   lock) or is refused, naming the first; both say which
@@ -46,12 +54,14 @@ if ! mount -t tmpfs daytest-publish "$top"; then
 fi
 trap 'umount -l "$top"; rm -rf "$scratch"' EXIT
 
-# fake DIR VERSION: a release of VERSION, its files and SHA256SUMS.
+# fake DIR VERSION [signed]: a release of VERSION, its files and
+# SHA256SUMS, and a signature of it (whose bytes publish.sh does not read).
 fake() {
 	mkdir -p "$1"
 	printf 'the Debian package of %s\n' "$2" >"$1/daytest_$2-1_amd64.deb"
 	printf 'the floppy of %s\n' "$2" >"$1/daytest-$2-floppy.img"
 	(cd "$1" && sha256sum -- * >SHA256SUMS)
+	[ -z "${3:-}" ] || printf 'the signature of %s\n' "$2" >"$1/SHA256SUMS.asc"
 }
 
 # snapshot DIR: every name under DIR with its type, and its bytes' sum but
@@ -60,19 +70,20 @@ snapshot() {
 	(cd "$1" && find . -printf '%p %y\n' | sort && find . -type f ! -path ./.daytest-lock -exec sha256sum {} + | sort)
 }
 
-# verifies RELEASE: it holds the files its SHA256SUMS lists, and no other,
-# and every sum holds.
+# verifies RELEASE: it holds the files its SHA256SUMS lists (and its
+# signature), and no other, and every sum holds.
 verifies() {
 	[ -f "$1/SHA256SUMS" ] &&
-		[ "$(cd "$1" && find . -mindepth 1 ! -name SHA256SUMS | sed 's|^\./||' | sort)" = \
-			"$(cut -c67- "$1/SHA256SUMS" | sort)" ] &&
+		[ "$(cd "$1" && find . -mindepth 1 ! -type d ! -path ./SHA256SUMS ! -path ./SHA256SUMS.asc | sed 's|^\./||' |
+			sort)" = "$(cut -c67- "$1/SHA256SUMS" | sort)" ] &&
 		(cd "$1" && sha256sum --quiet --strict -c SHA256SUMS)
 }
 
-# all_verify WHAT DIR [NAME]: every release in DIR (but NAME) verifies.
+# all_verify WHAT DIR [NAME]: every release and repositories in DIR (but
+# NAME) verify.
 all_verify() {
 	local release
-	for release in "$2"/daytest-*; do
+	for release in "$2"/daytest-* "$2"/repo-*; do
 		[ ! -d "$release" ] || [ "${release##*/}" = "${3:-}" ] ||
 			expect "$1: ${release##*/} does not verify" verifies "$release"
 	done
@@ -104,9 +115,10 @@ publish_into() {
 		expect "$what: not said: $(cat "$scratch/out")" grep -q "published .*/$name\$" "$scratch/out"
 		expect "$what: not the release" diff -r "$source" "$dir/$name"
 		expect "$what: a staging directory left: $(ls -A "$dir")" test -z "$(find "$dir/" -maxdepth 1 -name '.daytest-staging.*')"
-		# But for the release, the lock and a staging directory left before.
+		# But for the release, the lock and a staging directory or a link
+		# left before.
 		expect "$what: others changed" test "$(snapshot "$dir" | grep -Ev "^(\. d|\./\.daytest-lock f)\$|(^| )\./${name}[/ ]")" = \
-			"$(grep -Ev '^(\. d|\./\.daytest-lock f)$|(^| )\./\.daytest-staging\.' <<<"$before")"
+			"$(grep -Ev '^(\. d|\./\.daytest-lock f)$|(^| )\./\.daytest-(staging|link)\.' <<<"$before")"
 		all_verify "$what" "$dir"
 		;;
 	esac
@@ -182,6 +194,35 @@ directories() {
 	cp -a "$r/1.0.0" "$r/linking"
 	ln -s SHA256SUMS "$r/linking/sums"
 	publish_into "a release with a link" "$r/linking" "$d/empty" daytest-1.0.2 1 'linking does not verify'
+
+	# A signature, which SHA256SUMS cannot list; and the link to the
+	# repositories, or what is none.
+	fake "$r/signed" 1.0.3 signed
+	publish_into "a signed release" "$r/signed" "$d/empty" daytest-1.0.3 0
+	cp -a "$r/signed" "$r/listed"
+	(cd "$r/listed" && sha256sum -- * >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+	publish_into "a release whose SHA256SUMS lists its signature" "$r/listed" "$d/empty" daytest-1.0.4 1 \
+		'listed does not verify'
+	cp -a "$r/1.0.0" "$r/asdir"
+	mkdir "$r/asdir/SHA256SUMS.asc"
+	publish_into "a release whose signature is a directory" "$r/asdir" "$d/empty" daytest-1.0.4 1 'asdir does not verify'
+	mkdir -p "$d/linked-repo" "$d/left-link" "$d/repo-dangling" "$d/repo-photos/photos" "$d/repo-dir/repo"
+	bash "$publish" publish "$r/0.9.0" "$d/linked-repo" repo-0.9.0 >/dev/null
+	ln -s repo-0.9.0 "$d/linked-repo/repo"
+	publish_into "a directory with the link to the repositories" "$r/1.0.0" "$d/linked-repo" daytest-1.0.0 0
+	bash "$publish" publish "$r/0.9.0" "$d/left-link" repo-0.9.0 >/dev/null
+	ln -s repo-0.9.0 "$d/left-link/.daytest-link.123"
+	publish_into "a directory with a link that a stopped publish_link left" "$r/1.0.0" "$d/left-link" daytest-1.0.0 0
+	expect "the link that a stopped publish_link left is there still" test ! -L "$d/left-link/.daytest-link.123"
+	ln -s repo-0.9.0 "$d/repo-dangling/repo"
+	publish_into "a directory whose repo leads to nothing" "$r/1.0.0" "$d/repo-dangling" daytest-1.0.0 1 \
+		'holds repo, which is no release'
+	ln -s photos "$d/repo-photos/repo"
+	publish_into "a directory whose repo leads to a directory of the user's" "$r/1.0.0" "$d/repo-photos" \
+		daytest-1.0.0 1 'holds (repo|photos), which is no release'
+	fake "$d/repo-dir/repo" 0.9.0
+	publish_into "a directory with a directory named repo" "$r/1.0.0" "$d/repo-dir" daytest-1.0.0 1 \
+		'holds repo, which is no release'
 }
 
 # full_disk: a release published into a directory on a file system too
@@ -205,19 +246,23 @@ steps_dir=$top/steps
 # The commands that publish.sh runs, each a stand-in (step.sh); it runs with
 # a PATH of them alone, so that one missing here fails.
 mkdir -p "$wrap"
-for command in chmod cp date diff find flock head mkdir mktemp mv rm sha256sum sync uname; do
+for command in chmod cp date diff find flock head ln mkdir mktemp mv readlink rm sha256sum sort sync tail uname; do
 	ln -s "$here/step.sh" "$wrap/$command"
 done
 
-# publish_at STEP DO SOURCE DIR NAME: publish.sh publish in a session of
-# its own (setsid), through the stand-ins, with DO at STEP (step.sh); its
-# status in status, its output in $scratch/out and $scratch/err.
+# publish_at STEP DO [link] ARG...: publish.sh publish ARG... (SOURCE DIR
+# NAME), or link ARG... (DIR NAME), in a session of its own (setsid), through the
+# stand-ins, with DO at STEP (step.sh); its status in status, its output in
+# $scratch/out and $scratch/err.
 publish_at() {
+	local at=$1 do=$2
+	shift 2
+	[ "$1" = link ] || set -- publish "$@"
 	rm -rf "$steps_dir"
 	mkdir "$steps_dir"
 	# Nothing said here of the signal that stops it.
-	{ env STEP_DIR="$steps_dir" STEP_PATH="$PATH" STEP_AT="$1" STEP_DO="$2" PATH="$wrap" \
-		"$(command -v setsid)" -w "$BASH" "$publish" publish "$3" "$4" "$5" >"$scratch/out" 2>"$scratch/err"; } 2>/dev/null
+	{ env STEP_DIR="$steps_dir" STEP_PATH="$PATH" STEP_AT="$at" STEP_DO="$do" PATH="$wrap" \
+		"$(command -v setsid)" -w "$BASH" "$publish" "$@" >"$scratch/out" 2>"$scratch/err"; } 2>/dev/null
 	status=$?
 }
 
@@ -278,10 +323,9 @@ recovers() {
 	after "$what, then the next publish" "$dir"
 }
 
-# stopped ACTION: the release is there after the step that renames, and
-# not before.
-stopped() {
-	local i step dir=$top/dir want
+# wanted ACTION: the status of a publish that ACTION (TERM, INT, KILL, or
+# fail, the step failing) stops, into want (nothing for fail).
+wanted() {
 	case $1 in
 	TERM) want=143 ;;
 	INT) want=130 ;;
@@ -289,20 +333,33 @@ stopped() {
 	fail) want= ;;
 	*)
 		fail "no action $1"
-		return
+		return 1
 		;;
 	esac
+}
+
+# ended WHAT: the publish ended with the status want, or if the step failed,
+# with 0 or a word of why.
+ended() {
+	if [ -n "$want" ]; then
+		expect "$1: status $status, not $want: $(cat "$scratch/err")" test "$status" = "$want"
+	elif [ "$status" != 0 ]; then
+		expect "$1: status $status, and no word of why" test -s "$scratch/err"
+	fi
+}
+
+# stopped ACTION: the release is there after the step that renames, and
+# not before.
+stopped() {
+	local i step dir=$top/dir want
+	wanted "$1" || return
 	prepare
 	for ((i = 0; i < ${#steps[@]}; i++)); do
 		step=${steps[i]}
 		rm -rf "$dir"
 		cp -a "$top/template" "$dir"
 		publish_at "$step" "$1" "$top/releases/1.0.1" "$dir" daytest-1.0.1
-		if [ -n "$want" ]; then
-			expect "$1 at $step: status $status, not $want: $(cat "$scratch/err")" test "$status" = "$want"
-		elif [ "$status" != 0 ]; then
-			expect "$1 at $step: status $status, and no word of why" test -s "$scratch/err"
-		fi
+		ended "$1 at $step"
 		if [ "$i" -gt "$rename" ]; then
 			expect "$1 at $step, after the rename: daytest-1.0.1 not there" test -d "$dir/daytest-1.0.1"
 		elif [ "$status" != 0 ]; then
@@ -357,19 +414,86 @@ taken() {
 	done
 }
 
-# corrupt: the copy damaged at the step after cp, before it is verified.
+# corrupt: the copy damaged at the step after cp, before it is verified:
+# every file, or the signature alone, which SHA256SUMS does not cover.
 corrupt() {
-	local dir=$top/dir step i
+	local dir=$top/dir step i what damaged
 	prepare
 	for ((i = 0; i < ${#steps[@]}; i++)); do
 		[ "${steps[i]}" != cp:1 ] || step=${steps[i + 1]}
 	done
-	cp -a "$top/template" "$dir"
-	publish_at "${step:-none}" "corrupt:$dir/.daytest-staging.*" "$top/releases/1.0.1" "$dir" daytest-1.0.1
-	expect "a damaged copy: published" test "$status" = 1 -a ! -e "$dir/daytest-1.0.1"
-	expect "a damaged copy: not said: $(cat "$scratch/err")" grep -q 'the copy in .* does not verify' "$scratch/err"
-	after "a damaged copy" "$dir"
-	expect "a damaged copy: a staging directory left" test -z "$(find "$dir/" -maxdepth 1 -name '.daytest-staging.*')"
+	printf 'the signature of 1.0.1\n' >"$top/releases/1.0.1/SHA256SUMS.asc"
+	for damaged in '' /SHA256SUMS.asc; do
+		what="a damaged copy${damaged:+, its signature alone}"
+		rm -rf "$dir"
+		cp -a "$top/template" "$dir"
+		publish_at "${step:-none}" "corrupt:$dir/.daytest-staging.*$damaged" "$top/releases/1.0.1" "$dir" daytest-1.0.1
+		expect "$what: published" test "$status" = 1 -a ! -e "$dir/daytest-1.0.1"
+		expect "$what: not said: $(cat "$scratch/err")" grep -q 'the copy in .* does not verify' "$scratch/err"
+		after "$what" "$dir"
+		expect "$what: a staging directory left" test -z "$(find "$dir/" -maxdepth 1 -name '.daytest-staging.*')"
+	done
+}
+
+# link_into WHAT DIR NAME EXPECTED [MESSAGE]: publish.sh link DIR NAME
+# makes DIR/repo lead to NAME (EXPECTED: NAME), or leaves it where it led
+# (EXPECTED: that name, or nothing), saying MESSAGE (an extended regular
+# expression) on stdout, or on stderr if it fails; nothing else in DIR
+# changed, but for a link that a stopped publish_link left, which goes.
+link_into() {
+	local what=$1 dir=$2 name=$3 want=$4 message=${5:-} before status stream=out
+	before=$(snapshot "$dir" | grep -Ev '^\./(repo|\.daytest-link\.[0-9]+) ')
+	bash "$publish" link "$dir" "$name" >"$scratch/out" 2>"$scratch/err"
+	status=$?
+	[ "$want" = "$name" ] || [ -z "$message" ] || [ "$status" = 0 ] || stream=err
+	expect "$what: repo leads to '$(readlink "$dir/repo")', expected '$want'" test "$(readlink "$dir/repo")" = "$want"
+	[ -z "$message" ] || expect "$what: not said ('$message'): $(cat "$scratch/$stream")" \
+		grep -Eq "$message" "$scratch/$stream"
+	expect "$what: changed the rest" test "$(snapshot "$dir" | grep -Ev '^\./(repo|\.daytest-link\.[0-9]+) ')" = "$before"
+}
+
+# link ACTION: repo-1.0.0 and repo-1.0.1 published, repo leading to the
+# first; the link made to lead to each, and to what is none; then stopped
+# at each step of the link to the second, by ACTION.
+link() {
+	local dir=$top/dir template=$top/link-template i step want
+	wanted "$1" || return
+	fake "$top/releases/1.0.0" 1.0.0
+	fake "$top/releases/1.0.1" 1.0.1
+	bash "$publish" publish "$top/releases/1.0.0" "$template" repo-1.0.0 >/dev/null
+	bash "$publish" publish "$top/releases/1.0.1" "$template" repo-1.0.1 >/dev/null
+	cp -a "$template" "$dir"
+	link_into "the first repositories" "$dir" repo-1.0.0 repo-1.0.0 'repo leads to repo-1.0.0$'
+	link_into "the first again" "$dir" repo-1.0.0 repo-1.0.0
+	link_into "the next ones" "$dir" repo-1.0.1 repo-1.0.1 'repo leads to repo-1.0.1$'
+	link_into "the first, after the next" "$dir" repo-1.0.0 repo-1.0.1 'leads to repo-1.0.1, which is newer than repo-1.0.0'
+	link_into "what is not there" "$dir" repo-1.0.2 repo-1.0.1 'repo-1.0.2 is no published directory'
+	link_into "a name with a slash" "$dir" ../repo-1.0.1 repo-1.0.1 'is no name for a published directory'
+	rm -rf "$dir"
+	cp -a "$template" "$dir"
+	bash "$publish" link "$template" repo-1.0.0 >/dev/null
+	mapfile -t steps < <(
+		rm -rf "$top/count"
+		cp -a "$template" "$top/count"
+		publish_at '' '' link "$top/count" repo-1.0.1
+		cut -d' ' -f1 "$steps_dir/log"
+	)
+	expect "no rename among the steps of the link: ${steps[*]}" grep -qx 'mv:1' < <(printf '%s\n' "${steps[@]}")
+	for ((i = 0; i < ${#steps[@]}; i++)); do
+		step=${steps[i]}
+		rm -rf "$dir"
+		cp -a "$template" "$dir"
+		publish_at "$step" "$1" link "$dir" repo-1.0.1
+		ended "$1 at $step"
+		case $(readlink "$dir/repo") in
+		repo-1.0.0 | repo-1.0.1) pass ;;
+		*) fail "$1 at $step: repo leads to '$(readlink "$dir/repo")'" ;;
+		esac
+		all_verify "$1 at $step" "$dir"
+		link_into "$1 at $step, then the next publish_link" "$dir" repo-1.0.1 repo-1.0.1
+		expect "$1 at $step, then the next publish_link: a link left: $(ls -A "$dir")" \
+			test -z "$(find "$dir/" -maxdepth 1 -name '.daytest-link.*')"
+	done
 }
 
 # concurrent: a second publish, of 1.0.2, at each step of the first.
@@ -422,6 +546,7 @@ full-disk) full_disk ;;
 stopped) stopped "$action" ;;
 taken) taken "$action" ;;
 corrupt) corrupt ;;
+link) link "$action" ;;
 concurrent) concurrent ;;
 *) fail "unknown mode $mode" ;;
 esac
