@@ -18,24 +18,38 @@
 #   sign_detached FILE OUT [--armor]   a detached signature of FILE
 #   sign_clear FILE OUT                FILE, clear-signed (apt's InRelease)
 #   sign_rpm FILE...                   the RPMs signed in place (rpmsign)
-#   sign_end              the agent that gpg started for HOME stopped, and
-#                         its sockets removed wherever gpg put them
+#   sign_end              the agent that gpg started for HOME stopped, its
+#                         sockets removed wherever gpg put them, and the
+#                         link to HOME (sign_link) with them
+#   sign_link HOME        prints a link to HOME of a short path, in a
+#                         directory of its own in /tmp, for gpg's --homedir
 # Messages begin with $signer (default: sign.sh).
 signer=${signer:-sign.sh}
 sign_home=
+sign_gnupg=
 sign_fingerprint=
 sign_time=
 
 # sign_gpg ARG...: gpg on the releaser's home, at the signatures' time,
 # never asking for anything; what it says goes to sign_home/log.
 sign_gpg() {
-	gpg --homedir "$sign_home" --batch --no-tty --pinentry-mode loopback \
+	gpg --homedir "$sign_gnupg" --batch --no-tty --pinentry-mode loopback \
 		${sign_time:+--faked-system-time "$sign_time!"} "$@" 2>>"$sign_home/log"
 }
 
 sign_failed() {
 	echo "$signer: $1: $(grep -v 'faked system time' "$sign_home/log" | tail -n 1)" >&2
 	return 1
+}
+
+# gpg's agent makes its sockets in the home it is given, and a socket's
+# path holds at most 107 bytes, which a home deep in TMPDIR may pass
+# ("can't connect to the agent"): gpg is given a link to the home from a
+# directory of its own in /tmp, named in HOME/link for sign_end.
+sign_link() {
+	local dir
+	dir=$(mktemp -d /tmp/daytest-gnupg.XXXXXX) || return
+	ln -s -- "$1" "$dir/home" && echo "$dir/home"
 }
 
 sign_start() {
@@ -47,6 +61,10 @@ sign_start() {
 		return 1
 	fi
 	mkdir -m 0700 "$sign_home" || return
+	sign_gnupg=$(sign_link "$sign_home") && echo "$sign_gnupg" >"$sign_home/link" || {
+		echo "$signer: cannot make a link to gpg's home in /tmp" >&2
+		return 1
+	}
 	: >"$sign_home/log"
 	sign_gpg --import "$key" || sign_failed "DAYTEST_SIGNING_KEY ($key) holds no OpenPGP key that gpg can read" ||
 		return
@@ -87,15 +105,22 @@ sign_clear() {
 
 # rpmsign runs gpg itself, through these macros (Debian's rpm names no gpg).
 sign_rpm() {
-	rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_path $sign_home" \
+	rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_path $sign_gnupg" \
 		--define "_gpg_name $sign_fingerprint" \
 		--define "_gpg_sign_cmd_extra_args --batch --no-tty --pinentry-mode loopback --faked-system-time $sign_time!" \
 		--addsign "$@" >>"$sign_home/log" 2>&1 || sign_failed "rpmsign cannot sign $*"
 }
 
 sign_end() {
+	local link
 	[ -n "$sign_home" ] && [ -d "$sign_home" ] || return 0
-	gpgconf --homedir "$sign_home" --kill all 2>/dev/null
-	gpgconf --homedir "$sign_home" --remove-socketdir 2>/dev/null
+	link=$(cat "$sign_home/link" 2>/dev/null) || return 0
+	case $link in
+	/tmp/daytest-gnupg.*/home) ;;
+	*) return 0 ;;
+	esac
+	gpgconf --homedir "$link" --kill all 2>/dev/null
+	gpgconf --homedir "$link" --remove-socketdir 2>/dev/null
+	rm -rf -- "${link%/home}"
 	return 0
 }

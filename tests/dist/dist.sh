@@ -66,6 +66,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/package.sh"
 # shellcheck source=../../scripts/targets.sh
 . "$here/../../scripts/targets.sh"
+# shellcheck source=../../packaging/sign.sh
+. "$here/../../packaging/sign.sh"
 
 mode=$1
 dist=${2:-}
@@ -183,13 +185,15 @@ refusals() {
 	# The releaser's key (KEYS, tests/dist/repos.sh keys): a file that is
 	# not there, one that is no key, a public key alone, two secret keys, and
 	# a key with a passphrase, made here.
-	local keys=$2 home=$scratch/passphrase
-	mkdir -m 0700 "$home"
+	local keys=$2 home
+	mkdir -m 0700 "$scratch/passphrase"
+	home=$(sign_link "$scratch/passphrase")
 	gpg --homedir "$home" --batch --pinentry-mode loopback --passphrase secret --quick-gen-key 'with a passphrase' \
 		ed25519 sign never 2>/dev/null
 	gpg --homedir "$home" --batch --pinentry-mode loopback --passphrase secret --armor --export-secret-keys \
 		>"$scratch/passphrase.asc"
 	gpgconf --homedir "$home" --kill all
+	rm -rf "${home%/home}"
 	cat "$keys/release/secret.asc" "$keys/other/secret.asc" >"$scratch/two.asc"
 	DAYTEST_SIGNING_KEY=$scratch/missing.asc dist_run "a key that is not there" 1 \
 		'DAYTEST_SIGNING_KEY \(.*/missing.asc\) is no file that this user can read' "$dir" "$dir"

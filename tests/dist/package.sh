@@ -183,9 +183,16 @@ sudo_stand_in() {
 	fi
 }
 
-# left DIR: no process whose command line names DIR.
+# left DIR: no process whose command line names DIR, nor a gpg agent of a
+# home in DIR, which runs in a link to it from /tmp (packaging/sign.sh's
+# sign_link).
 left() {
-	local processes
+	local processes link
 	processes=$(pgrep -af -- "$1" | tr '\n' ' ')
+	for link in /tmp/daytest-gnupg.*/home; do
+		case $(readlink -m -- "$link") in
+		"$1"/*) processes+=$(pgrep -af -- "$link" | tr '\n' ' ') ;;
+		esac
+	done
 	expect "processes left in $1: $processes" test -z "$processes"
 }

@@ -67,9 +67,9 @@ keys() {
 	local keys=$1 name home
 	rm -rf "$keys"
 	for name in release other; do
-		home=$scratch/$name
 		mkdir -p "$keys/$name"
-		mkdir -m 0700 "$home"
+		mkdir -m 0700 "$scratch/$name"
+		home=$(sign_link "$scratch/$name")
 		# Made before any commit, so that a signature can take the commit's
 		# time.
 		expect "gpg made no key $name" gpg --homedir "$home" --batch --passphrase '' \
@@ -81,10 +81,31 @@ keys() {
 		gpg --homedir "$home" --with-colons --list-keys | awk -F: '$1 == "fpr" { print $10; exit }' \
 			>"$keys/$name/fingerprint"
 		gpgconf --homedir "$home" --kill all
+		rm -rf "${home%/home}"
 		expect "$name: no fingerprint" test -n "$(cat "$keys/$name/fingerprint")"
 	done
+	long_home "$keys"
 	mkdir -p "$keys/rpm/.rpmdb"
 	expect "rpm --import" rpm --dbpath "$keys/rpm/.rpmdb" --import "$keys/release/daytest.asc"
+}
+
+# long_home KEYS: sign.sh signs in a home whose sockets' paths would be
+# longer than a socket's path may be (deep in a TMPDIR), and leaves no agent
+# and no link after it.
+long_home() {
+	local home=$scratch/$(printf '%0120d' 0)/gnupg link
+	mkdir -p "${home%/*}"
+	echo daytest >"$scratch/signed"
+	SOURCE_DATE_EPOCH=$(date +%s) sign_start "$home" "$1/release/secret.asc" 2>"$scratch/err" &&
+		sign_detached "$scratch/signed" "$scratch/signed.sig" 2>>"$scratch/err"
+	expect "sign.sh in a home of ${#home} bytes: status $?: $(cat "$scratch/err")" test -s "$scratch/signed.sig"
+	expect "its signature: $(gpgv --keyring "$1/release/daytest.gpg" "$scratch/signed.sig" "$scratch/signed" 2>&1)" \
+		gpgv --keyring "$1/release/daytest.gpg" "$scratch/signed.sig" "$scratch/signed"
+	link=$(cat "$home/link" 2>/dev/null)
+	sign_end
+	expect "sign_end left the link ${link:-(none)}" test -n "$link" -a ! -e "${link%/home}"
+	left "$scratch"
+	sign_home=
 }
 
 # key NAME: sign.sh started with the test's key NAME (release or other).
@@ -101,7 +122,7 @@ next_version() {
 
 # later SOURCE PUBLISHED OUT VERSION
 later() {
-	local source=$1 published=$2 out=$3 version=$4 clone=$scratch/clone next name status rows said
+	local source=$1 published=$2 out=$3 version=$4 clone=$scratch/clone next name status rows said agent
 	next=$(next_version "$version")
 	git clone -q "$source" "$clone"
 	sed -i "s/^  VERSION [0-9.]*\$/  VERSION $next/" "$clone/CMakeLists.txt"
@@ -123,10 +144,12 @@ later() {
 	# them; shown on an agent started there for the test.
 	left "$scratch/tmp"
 	mkdir -m 0700 "$scratch/tmp/agent"
-	gpg-agent --homedir "$scratch/tmp/agent" --daemon >/dev/null 2>&1
+	agent=$(sign_link "$scratch/tmp/agent")
+	gpg-agent --homedir "$agent" --daemon >/dev/null 2>&1
 	said=$(left "$scratch/tmp")
-	gpgconf --homedir "$scratch/tmp/agent" --kill all
-	gpgconf --homedir "$scratch/tmp/agent" --remove-socketdir 2>/dev/null
+	gpgconf --homedir "$agent" --kill all
+	gpgconf --homedir "$agent" --remove-socketdir 2>/dev/null
+	rm -rf "${agent%/home}"
 	expect "the check of what scripts/dist left running took an agent: $said" \
 		grep -q "^FAIL: processes left in $scratch/tmp: .*gpg-agent" <<<"$said"
 	expect "$out/repo leads to '$(readlink "$out/repo")', not repo-$next" test "$(readlink "$out/repo")" = "repo-$next"
