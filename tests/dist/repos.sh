@@ -93,7 +93,8 @@ keys() {
 # longer than a socket's path may be (deep in a TMPDIR), and leaves no agent
 # and no link after it.
 long_home() {
-	local home=$scratch/$(printf '%0120d' 0)/gnupg link
+	local home link
+	home=$scratch/$(printf '%0120d' 0)/gnupg
 	mkdir -p "${home%/*}"
 	echo daytest >"$scratch/signed"
 	SOURCE_DATE_EPOCH=$(date +%s) sign_start "$home" "$1/release/secret.asc" 2>"$scratch/err" &&
