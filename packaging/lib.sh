@@ -45,7 +45,7 @@ dos_texts() {
 	done
 	crlf "$1/LICENSE" "$3/LICENSE.TXT"
 	if [ "$2" = dos ]; then
-		dos_changes "$1/CHANGELOG.md" | sed 's/$/\r/' >"$3/CHANGES.TXT"
+		crlf <(dos_changes "$1/CHANGELOG.md") "$3/CHANGES.TXT"
 	else
 		crlf "$1/CHANGELOG.md" "$3/CHANGELOG.TXT"
 	fi

@@ -23,6 +23,8 @@
 #                         link to HOME (sign_link) with them
 #   sign_link HOME        prints a link to HOME of a short path, in a
 #                         directory of its own in /tmp, for gpg's --homedir
+#   sign_unlink LINK      the agent of sign_link's LINK stopped, its sockets
+#                         removed, and LINK's directory with them
 # Messages begin with $signer (default: sign.sh).
 signer=${signer:-sign.sh}
 sign_home=
@@ -119,8 +121,12 @@ sign_end() {
 	/tmp/daytest-gnupg.*/home) ;;
 	*) return 0 ;;
 	esac
-	gpgconf --homedir "$link" --kill all 2>/dev/null
-	gpgconf --homedir "$link" --remove-socketdir 2>/dev/null
-	rm -rf -- "${link%/home}"
+	sign_unlink "$link"
+}
+
+sign_unlink() {
+	gpgconf --homedir "$1" --kill all 2>/dev/null
+	gpgconf --homedir "$1" --remove-socketdir 2>/dev/null
+	rm -rf -- "${1%/home}"
 	return 0
 }

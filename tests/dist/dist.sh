@@ -141,8 +141,8 @@ dist_run() {
 	expect "$what: status $status, not $want: $(cat "$scratch/err")" test "$status" = "$want"
 	expect "$what: not said ('$message'): $(cat "$scratch/$stream")" grep -Eq "$message" "$scratch/$stream"
 	expect "$what: cmake run" test ! -e "$scratch/built"
-	expect "$what: DIR changed" test "$(listing "$dir")" = "$before"
-	expect "$what: TMPDIR changed" test "$(listing "${TMPDIR:-/tmp}")" = "$tmp_before"
+	same_tree "$what: DIR" "$before" "$dir"
+	same_tree "$what: TMPDIR" "$tmp_before" "${TMPDIR:-/tmp}"
 }
 
 # refusals SOURCE_DIR, in a mount namespace of its own.
@@ -192,8 +192,7 @@ refusals() {
 		ed25519 sign never 2>/dev/null
 	gpg --homedir "$home" --batch --pinentry-mode loopback --passphrase secret --armor --export-secret-keys \
 		>"$scratch/passphrase.asc"
-	gpgconf --homedir "$home" --kill all
-	rm -rf "${home%/home}"
+	sign_unlink "$home"
 	cat "$keys/release/secret.asc" "$keys/other/secret.asc" >"$scratch/two.asc"
 	DAYTEST_SIGNING_KEY=$scratch/missing.asc dist_run "a key that is not there" 1 \
 		'DAYTEST_SIGNING_KEY \(.*/missing.asc\) is no file that this user can read' "$dir" "$dir"
@@ -206,11 +205,6 @@ refusals() {
 	DAYTEST_SIGNING_KEY=$scratch/passphrase.asc dist_run "a key with a passphrase" 1 \
 		'DAYTEST_SIGNING_KEY \(.*/passphrase.asc\): gpg cannot sign with its key, which must have no passphrase' \
 		"$dir" "$dir"
-}
-
-# commit CLONE MESSAGE: what is changed in CLONE, committed.
-commit() {
-	git -C "$1" -c user.name=test -c user.email=test@example.org commit -q -a -m "$2"
 }
 
 # refused WHAT CLONE MESSAGE: the clone's scripts/dist refuses its sources,
@@ -271,9 +265,10 @@ changelog_made() {
 	[ -z "$3" ] || expect "$1: not said ('$3'): $(cat "$scratch/err")" grep -Eq "$3" "$scratch/err"
 }
 
-# changelog: two entries, with an item that goes on, one with a blank line
+# changelogs: two entries, with an item that goes on, one with a blank line
 # and a %, as Debian's and RPM's tools read them; then what is refused.
-changelog() {
+# (Not changelog, which is packaging/lib.sh's.)
+changelogs() {
 	local got
 	printf '%s\n' '# Changelog' '' '## 1.1.0 - 2027-03-01' '' '- Two things:' '  one,' '' '  and 100% the other.' \
 		'* Starred.' '' '## 1.0.0 - 2026-12-24' '' '- The first.' >"$scratch/CHANGELOG.md"
@@ -361,14 +356,14 @@ crlf_check() {
 	local refused crs
 	expect "$2: git archive is not the committed bytes" cmp -s <(git -C "$1" -c core.autocrlf=true archive HEAD) \
 		<(git -C "$1" -c core.autocrlf=false archive HEAD)
-	refused=$(bash -c '. "$1/scripts/targets.sh" && target_rows preset' sh "$1" 2>&1 >/dev/null)
+	refused=$(clone_rows "$1" preset 2>&1 >/dev/null)
 	expect "$2: targets.txt refused: $refused" test -z "$refused"
 	crs=$(git -C "$1" ls-files --eol | awk '$2 ~ /crlf|mixed/ && $3 != "attr/-text" { print $NF }' | head -n 5 | tr '\n' ' ')
 	expect "$2: checked out with CRs: $crs" test -z "$crs"
 }
 
-# crlf SOURCE_DIR [fails]
-crlf() {
+# crlf_clone SOURCE_DIR [fails] (not crlf, which is packaging/lib.sh's)
+crlf_clone() {
 	local clone=$scratch/clone
 	git clone -q -c core.autocrlf=true "$1" "$clone"
 	if [ "${2:-}" = fails ]; then
@@ -667,10 +662,10 @@ elsewhere) elsewhere "$2" "$3" ;;
 refuses) refuses "$2" ;;
 refusals) refusals "$2" "$3" ;;
 sources) sources "$2" "$3" ;;
-changelog) changelog ;;
+changelog) changelogs ;;
 signals) signals "$2" "$3" "$4" ;;
-crlf) crlf "$2" ;;
-crlf-fails) crlf "$2" fails ;;
+crlf) crlf_clone "$2" ;;
+crlf-fails) crlf_clone "$2" fails ;;
 reproducible) reproducible "$3" ;;
 release | texts) version=$3 "$mode" ;;
 dos-names) dos_names "${@:2}" ;;

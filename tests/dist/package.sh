@@ -144,6 +144,18 @@ readme_blocks() {
 		/^#+ / { mine = $0 == heading }' "$1")
 }
 
+# commit CLONE MESSAGE: what is changed in CLONE, committed.
+commit() {
+	git -C "$1" -c user.name=test -c user.email=test@example.org commit -q -a -m "$2"
+}
+
+# clone_rows CLONE COLUMN...: the COLUMNs of the rows of the clone's
+# targets.txt, as its reader gives them.
+clone_rows() {
+	# shellcheck source=../../scripts/targets.sh
+	(. "$1/scripts/targets.sh" && target_rows "${@:2}")
+}
+
 # listing DIR...: every name under the DIRs with its type, mode, owner and
 # group, and where a link points, sorted.
 listing() {

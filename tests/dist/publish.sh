@@ -266,13 +266,14 @@ publish_at() {
 	status=$?
 }
 
-# steps SOURCE DIR NAME: the steps of a publish into a copy of DIR, in order.
+# steps SOURCE DIR NAME: the steps of a publish into a copy of DIR, in
+# order, into steps (SOURCE link: of the link to NAME).
 steps() {
 	rm -rf "$top/count"
 	cp -a "$2" "$top/count"
 	publish_at '' '' "$1" "$top/count" "$3"
 	expect "the publish through the stand-ins: status $status: $(cat "$scratch/err")" test "$status" = 0
-	cut -d' ' -f1 "$steps_dir/log"
+	mapfile -t steps < <(cut -d' ' -f1 "$steps_dir/log")
 }
 
 # prepare: an earlier release published in $top/template, and 1.0.1 to
@@ -283,7 +284,7 @@ prepare() {
 	fake "$top/releases/1.0.2" 1.0.2
 	bash "$publish" publish "$top/releases/1.0.0" "$top/template" daytest-1.0.0 >/dev/null
 	earlier=$(snapshot "$top/template/daytest-1.0.0")
-	mapfile -t steps < <(steps "$top/releases/1.0.1" "$top/template" daytest-1.0.1)
+	steps "$top/releases/1.0.1" "$top/template" daytest-1.0.1
 	# The index of the step that renames.
 	for ((rename = 0; rename < ${#steps[@]}; rename++)); do
 		[ "${steps[rename]}" != mv:1 ] || return 0
@@ -472,12 +473,7 @@ link() {
 	rm -rf "$dir"
 	cp -a "$template" "$dir"
 	bash "$publish" link "$template" repo-1.0.0 >/dev/null
-	mapfile -t steps < <(
-		rm -rf "$top/count"
-		cp -a "$template" "$top/count"
-		publish_at '' '' link "$top/count" repo-1.0.1
-		cut -d' ' -f1 "$steps_dir/log"
-	)
+	steps link "$template" repo-1.0.1
 	expect "no rename among the steps of the link: ${steps[*]}" grep -qx 'mv:1' < <(printf '%s\n' "${steps[@]}")
 	for ((i = 0; i < ${#steps[@]}; i++)); do
 		step=${steps[i]}

@@ -80,8 +80,7 @@ keys() {
 		gpg --homedir "$home" --batch --export >"$keys/$name/daytest.gpg"
 		gpg --homedir "$home" --with-colons --list-keys | awk -F: '$1 == "fpr" { print $10; exit }' \
 			>"$keys/$name/fingerprint"
-		gpgconf --homedir "$home" --kill all
-		rm -rf "${home%/home}"
+		sign_unlink "$home"
 		expect "$name: no fingerprint" test -n "$(cat "$keys/$name/fingerprint")"
 	done
 	long_home "$keys"
@@ -133,7 +132,7 @@ later() {
 	rows "$clone" "$(while read -r preset platform processor; do
 		[ "$platform" != posix ] || [ "$processor" != "$(uname -m)" ] || echo "$preset"
 	done <<<"$rows")"
-	git -C "$clone" -c user.name=test -c user.email=test@example.org commit -q -a -m "$next"
+	commit "$clone" "$next"
 	rm -rf "$out"
 	cp -a "$published" "$out"
 	mkdir "$scratch/tmp"
@@ -148,9 +147,7 @@ later() {
 	agent=$(sign_link "$scratch/tmp/agent")
 	gpg-agent --homedir "$agent" --daemon >/dev/null 2>&1
 	said=$(left "$scratch/tmp")
-	gpgconf --homedir "$agent" --kill all
-	gpgconf --homedir "$agent" --remove-socketdir 2>/dev/null
-	rm -rf "${agent%/home}"
+	sign_unlink "$agent"
 	expect "the check of what scripts/dist left running took an agent: $said" \
 		grep -q "^FAIL: processes left in $scratch/tmp: .*gpg-agent" <<<"$said"
 	expect "$out/repo leads to '$(readlink "$out/repo")', not repo-$next" test "$(readlink "$out/repo")" = "repo-$next"
@@ -168,13 +165,6 @@ later() {
 		expect "repo-$next's pacman repository of $name: $(cd "$out/repo-$next/arch/$name" && echo *.zst)" \
 			test "$(cd "$out/repo-$next/arch/$name" && echo *.zst)" = "$(package_name arch "$name" "$next")"
 	done
-}
-
-# clone_rows CLONE COLUMN...: the COLUMNs of the rows of the clone's
-# targets.txt, as its reader gives them.
-clone_rows() {
-	# shellcheck source=../../scripts/targets.sh
-	(. "$1/scripts/targets.sh" && target_rows "${@:2}")
 }
 
 # rows CLONE PRESETS: the clone's targets.txt, with its comments, its
@@ -197,7 +187,7 @@ unsigned() {
 	git clone -q "$1" "$clone"
 	rows=$(clone_rows "$clone" preset) || return
 	rows "$clone" "$(head -n 1 <<<"$rows")"
-	git -C "$clone" -c user.name=test -c user.email=test@example.org commit -q -a -m 'one row'
+	commit "$clone" 'one row'
 	name=$(sed "s/@VERSION@/$2/" "$clone/packaging/name.txt")
 	mkdir "$scratch/tmp"
 	env -u DAYTEST_SIGNING_KEY TMPDIR="$scratch/tmp" bash "$clone/scripts/dist" --no-setup "$out" \
@@ -669,8 +659,8 @@ dnf_rows() {
 test_dnf() {
 	local heading='### dnf: Fedora, RHEL, CentOS Stream, Rocky, Alma' home
 	rpm_client dnf "$heading" dnf -y --refresh upgrade
-	# The README's lines are the release's daytest.repo.
-	lines_of "$heading" 3 || return
+	# The README's lines (rpm_client's blocks) are the release's daytest.repo.
+	[ ${#blocks[@]} = 3 ] || return
 	serve "$first"
 	expect "the README's .repo lines are not the release's daytest.repo" \
 		cmp -s <(sed -n "/<<'EOF'\$/,/^EOF\$/p" <<<"${blocks[0]}" | sed '1d;$d') "$served/repo/rpm/daytest.repo"

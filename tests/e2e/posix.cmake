@@ -61,7 +61,7 @@ else()
   set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_LIBRARY}"
                       "CLOCK_FAILS_LIBRARY=$<TARGET_FILE:clock_fails>")
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set(groups dates input argv zones rewrite_reads no_clock)
+    list(TRANSFORM groups REPLACE "^rewrite$" rewrite_reads)
     string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
     list(APPEND e2e_environment "LAUNCHER=${launchers}/qemu-target.sh" "QEMU=${qemu}")
     # A 32-bit target's libfaketime (armhf) fakes only the 32-bit clock

@@ -5,7 +5,6 @@
 #define TESTS_UNIT_GLIBC_TIME_HPP
 
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
 

@@ -104,7 +104,6 @@ com_check() {
 }
 
 for program; do
-	magic=$(od -An -tx1 -N4 "$program" 2>/dev/null | tr -d ' ')
 	level_ok=1
 	case $platform in
 	posix)
@@ -117,6 +116,7 @@ for program; do
 	windows)
 		want=${pe[$processor]:-none}
 		got=none
+		magic=$(od -An -tx1 -N4 "$program" 2>/dev/null | tr -d ' ')
 		if [ "${magic:0:4}" = 4d5a ]; then
 			header=$(number "$program" 60 4)
 			[ "$(od -An -tx1 -j"$header" -N4 "$program" | tr -d ' ')" != 50450000 ] ||
