@@ -166,7 +166,9 @@ listing() {
 same_tree() {
 	local what=$1 before=$2 changes
 	shift 2
-	changes=$(diff <(cat <<<"$before") <(listing "$@") | grep '^[<>]' | head -n 5 | tr '\n' ' ')
+	# Both through a here-string, which ends an empty listing with a line
+	# as it ends the other.
+	changes=$(diff <(cat <<<"$before") <(cat <<<"$(listing "$@")") | grep '^[<>]' | head -n 5 | tr '\n' ' ')
 	expect "$what: changed $changes" test -z "$changes"
 }
 
