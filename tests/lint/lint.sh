@@ -16,6 +16,8 @@
 #                                         (or of TABLE; the scripts' of
 #                                         OTHER) see the same rows, columns
 #                                         and fields
+#   lint.sh commit_msg SOURCE_DIR         scripts/hooks/commit-msg takes a
+#                                         message of each form as it must
 #   lint.sh refused SOURCE_DIR SED        a copy of targets.txt changed by
 #                                         the sed command SED is refused by
 #                                         both readers, each naming the
@@ -132,6 +134,30 @@ targets)
 		exit 1
 	}
 	echo "the readers agree on $(wc -l <<<"$build") fields"
+	;;
+commit_msg)
+	# STATUS MESSAGE: the hook's status for a message (\n a line end).
+	long=$(printf 'x%.0s' {1..72})
+	message=$(mktemp) || exit 2
+	trap 'rm -f "$message"' EXIT
+	failed=0
+	while read -r want text; do
+		printf %b "$text" >"$message"
+		bash scripts/hooks/commit-msg "$message" 2>/dev/null
+		status=$?
+		[ "$status" = "$want" ] || {
+			echo "FAIL: scripts/hooks/commit-msg: status $status, expected $want, for '$text'"
+			failed=1
+		}
+	done <<-EOF
+		0 A subject\n\nA body that says why.\n
+		0 $long\n\nThe longest subject.\n
+		1 ${long}y\n\nA subject of 73 characters.\n
+		1 A subject\nA body without the blank line.\n
+		1 A subject alone\n
+		1 A subject\n\n# a comment, which git drops\n
+	EOF
+	[ "$failed" = 0 ] || exit 1
 	;;
 refused)
 	changed=$(mktemp) || exit 2
