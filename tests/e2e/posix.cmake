@@ -78,6 +78,30 @@ else()
   endif()
 endif()
 
+# Every run under qemu is made on the row's cpu model: a program with an
+# instruction that the model lacks dies of it there, through the launcher
+# that runs the programs, and runs to its end on qemu's default model, the
+# same command line without -cpu.
+if(qemu)
+  add_executable(later_instruction fixtures/later_instruction.cpp)
+  target_link_libraries(later_instruction PRIVATE daytest_options)
+  # The status of a death by SIGILL, or by SIGFPE on s390x (the fixture
+  # says why).
+  set(status 132)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "s390x")
+    set(status 136)
+  endif()
+  set(run "\"$LAUNCHER\" now UTC \"$0\" && echo \"status 0\" || echo \"status $?\"")
+  add_test(NAME e2e.posix.cpu.dies_on_a_later_instruction COMMAND bash -c "${run}"
+                                                            "$<TARGET_FILE:later_instruction>")
+  add_test(NAME e2e.posix.cpu.later_instruction_runs_without_cpu
+           COMMAND bash -c "QEMU=$(sed 's/ -cpu [^ ]*//' <<<\"$QEMU\") && ${run}" "$<TARGET_FILE:later_instruction>")
+  set_tests_properties(e2e.posix.cpu.dies_on_a_later_instruction PROPERTIES ENVIRONMENT "${e2e_environment}"
+                       PASS_REGULAR_EXPRESSION "status ${status}\n")
+  set_tests_properties(e2e.posix.cpu.later_instruction_runs_without_cpu PROPERTIES ENVIRONMENT "${e2e_environment}"
+                       PASS_REGULAR_EXPRESSION "status 0\n")
+endif()
+
 # Programs that qemu runs read a rewritten zone file many times in one run
 # of the date source (fixtures/reads_again.cpp), not each in a run of its
 # own, which would start qemu each time.
