@@ -3,7 +3,8 @@
 # build, test and workflow preset of its name, in the table's order; no
 # other preset inherits row, and every preset of a kind but the hidden
 # ones is a row's or a gate's (a configure preset that does not inherit
-# row).
+# row), or a tier's: a test preset that picks some of a row's tests by a
+# filter (quick).
 #   cmake [-DPRESETS=FILE] [-DDAYTEST_TARGETS_FILE=TABLE] -P tests/lint/presets.cmake
 # Prints FAIL: and each fault, then stops, or the count of presets it
 # checked. A table that is not of the grammar stops it too (its reader,
@@ -18,7 +19,8 @@ daytest_targets(rows)
 
 set(faults)
 # names(KIND VAR [INHERITS]): the names of KIND's presets that are not
-# hidden, in their order; with INHERITS, of those that inherit it alone.
+# hidden, in their order; with INHERITS, of those that inherit it alone;
+# with FILTER, of those that have a filter.
 function(names kind var)
   set(found)
   string(JSON count ERROR_VARIABLE error LENGTH "${json}" ${kind})
@@ -31,8 +33,13 @@ function(names kind var)
       string(JSON name GET "${json}" ${kind} ${i} name)
       string(JSON hidden ERROR_VARIABLE error GET "${json}" ${kind} ${i} hidden)
       string(JSON inherits ERROR_VARIABLE error GET "${json}" ${kind} ${i} inherits)
+      string(JSON filter ERROR_VARIABLE error GET "${json}" ${kind} ${i} filter)
       if(hidden STREQUAL "ON")
         continue()
+      elseif(ARGV2 STREQUAL "FILTER")
+        if(error)
+          continue()
+        endif()
       elseif(ARGC GREATER 2 AND NOT inherits STREQUAL ARGV2)
         continue()
       endif()
@@ -46,6 +53,7 @@ names(configurePresets configure)
 names(configurePresets of_rows row)
 set(gates ${configure})
 list(REMOVE_ITEM gates ${of_rows})
+names(testPresets tiers FILTER)
 foreach(name IN LISTS of_rows)
   if(NOT name IN_LIST rows)
     list(APPEND faults "the configure preset ${name} inherits row, and targets.txt has no row ${name}")
@@ -64,7 +72,9 @@ foreach(kind build test workflow)
     endif()
   endforeach()
   foreach(name IN LISTS named)
-    if(NOT name IN_LIST rows AND NOT name IN_LIST gates)
+    if(kind STREQUAL "test" AND name IN_LIST tiers)
+      continue()
+    elseif(NOT name IN_LIST rows AND NOT name IN_LIST gates)
       list(APPEND faults "the ${kind} preset ${name} is no row of targets.txt and no gate")
     endif()
   endforeach()
