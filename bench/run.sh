@@ -17,7 +17,7 @@ for tool in hyperfine valgrind cc musl-gcc python3; do
 	}
 done
 
-for preset in release release-static; do
+for preset in amd64-glibc amd64-musl; do
 	[ -d "build/$preset" ] || cmake --preset "$preset" >/dev/null
 	cmake --build --preset "$preset" --target dayofmonth >/dev/null
 done
@@ -32,20 +32,20 @@ cp "$work/empty-musl" "$work/empty-musl-copy"
 day=$(date +%-d)
 names=(
 	"/bin/true"
-	"release dayofmonth"
+	"amd64-glibc dayofmonth"
 	"empty static glibc program"
 	"empty static musl program"
-	"release-static dayofmonth"
+	"amd64-musl dayofmonth"
 	"sh idiom with date"
 	"date +%d"
 	"the same empty musl program"
 )
 commands=(
 	"/bin/true"
-	"build/release/bin/dayofmonth $day"
+	"build/amd64-glibc/bin/dayofmonth $day"
 	"$work/empty-glibc"
 	"$work/empty-musl"
-	"build/release-static/bin/dayofmonth $day"
+	"build/amd64-musl/bin/dayofmonth $day"
 	"sh -c '[ \"\$(date +%-d)\" -eq $day ]'"
 	"date +%d"
 	"$work/empty-musl-copy"
@@ -96,8 +96,8 @@ for i in "${!names[@]}"; do
 	case $i in
 	1) against="vs /bin/true: $(ratio "${medians[1]}" "${medians[0]}"), $(ratio "${counts[1]}" "${counts[0]}")" ;;
 	4) against="vs empty musl: $(ratio "${medians[4]}" "${medians[3]}"), $(ratio "${counts[4]}" "${counts[3]}")" ;;
-	5) against="vs release-static: $(ratio "${medians[5]}" "${medians[4]}"), $(ratio "${counts[5]}" "${counts[4]}")" ;;
-	6) against="vs release: $(ratio "${medians[6]}" "${medians[1]}"), $(ratio "${counts[6]}" "${counts[1]}")" ;;
+	5) against="vs amd64-musl: $(ratio "${medians[5]}" "${medians[4]}"), $(ratio "${counts[5]}" "${counts[4]}")" ;;
+	6) against="vs amd64-glibc: $(ratio "${medians[6]}" "${medians[1]}"), $(ratio "${counts[6]}" "${counts[1]}")" ;;
 	7) against="vs empty musl: $(ratio "${medians[7]}" "${medians[3]}"), the timing's noise" ;;
 	*) against= ;;
 	esac

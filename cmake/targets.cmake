@@ -1,7 +1,6 @@
 # The reader of targets.txt, for the build, its toolchain files and the
-# tests; scripts/targets.sh is the scripts' reader of the same grammar (the
-# head of targets.txt says it), and the lint preset shows that the two see
-# the same table. Safe to include more than once, and in script mode.
+# tests, of the grammar that its head says (scripts/targets.sh is the
+# scripts' reader). Safe to include more than once, and in script mode.
 #
 # daytest_targets(VAR): the presets' names, in the table's order.
 # daytest_target_columns(VAR): the header's names of the columns.
@@ -11,7 +10,7 @@
 #   KIND:ARCH (empty for -), PREFIX_CPU the row's model (empty for -) and
 #   PREFIX_CPU_PACKAGES a list of KIND:ARCH=MODEL. A name that is no row
 #   stops CMake.
-# daytest_target_field(NAME COLUMN VAR): the row NAME's field in COLUMN as
+# daytest_target_field(NAME COLUMN VAR): the row NAME's word in COLUMN as
 #   the table has it; a column that the header does not name stops CMake.
 # daytest_target_cpu(PREFIX PACKAGE VAR): the model that the package
 #   PACKAGE (KIND:ARCH) of the row read as PREFIX promises, its own or the
@@ -24,66 +23,42 @@ endif()
 
 # The functions run under the policies in force where they are defined:
 # the project's, set here for script mode (cmake -P) too. Under CMP0007
-# empty elements of a list count, so that file(STRINGS) keeps blank lines
-# and each line its number.
+# empty elements of a list count, so that each line keeps its number.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 
-# daytest_target_refuse(NUMBER WHY LINE): stops CMake on the table's line.
-function(daytest_target_refuse number why line)
-  message(FATAL_ERROR "${DAYTEST_TARGETS_FILE}:${number}: ${why}: '${line}'")
-endfunction()
-
-# daytest_target_fields(LINE NUMBER PREFIX): the fields of the table's line
-# NUMBER as PREFIX_1 to PREFIX_N, their count as PREFIX_COUNT, in the
-# caller's scope.
-function(daytest_target_fields line number prefix)
-  # A word: printable ASCII but space, the double quote, ; [ \ and ], which
-  # a CMake list or a JSON string would take for its own. A text: the same
-  # with spaces and ; between double quotes.
-  set(word "[!#-:<-Z^-~]+")
-  set(text "\"[ !#-Z^-~]+\"")
-  if(line MATCHES "^ ")
-    daytest_target_refuse(${number} "a line that begins with a space" "${line}")
-  elseif(line MATCHES " $")
-    daytest_target_refuse(${number} "a line that ends with a space" "${line}")
+# daytest_target_refuse(NUMBER WHY [LINE]): stops CMake on the table's line.
+function(daytest_target_refuse number why)
+  set(line "")
+  if(ARGC GREATER 2)
+    set(line ": '${ARGV2}'")
   endif()
-  set(rest "${line}")
-  set(count 0)
-  while(NOT rest STREQUAL "")
-    if(NOT rest MATCHES "^(${word}|${text})( +|$)(.*)$")
-      daytest_target_refuse(${number} "no word or double-quoted text at '${rest}'" "${line}")
-    endif()
-    math(EXPR count "${count} + 1")
-    set(field "${CMAKE_MATCH_1}")
-    set(rest "${CMAKE_MATCH_3}")
-    if(field MATCHES "^\"(.*)\"$")
-      set(field "${CMAKE_MATCH_1}")
-    endif()
-    set(${prefix}_${count} "${field}" PARENT_SCOPE)
-  endwhile()
-  set(${prefix}_COUNT ${count} PARENT_SCOPE)
+  message(FATAL_ERROR "${DAYTEST_TARGETS_FILE}:${number}: ${why}${line}")
 endfunction()
 
 # daytest_target_table(): the whole table, checked, in the caller's scope:
 # daytest_table_columns, the header's names; daytest_table_rows, the rows'
-# names; daytest_table_ROW_COLUMN, each field.
+# names; daytest_table_ROW_COLUMN, each word.
 function(daytest_target_table)
-  # file(STRINGS) drops CRs and splits lines at other bytes: refused first.
   file(READ "${DAYTEST_TARGETS_FILE}" content)
-  if(content MATCHES "[^\n -~]")
-    string(REGEX MATCH "^[\n -~]*" before "${content}")
+  # The bytes that no line may hold, first, since a list would split a
+  # line at a semicolon: any but printable ASCII and the line ends, and
+  # those that a CMake list or a JSON string takes for its own.
+  if(content MATCHES "[^\n -~]|[\";[\\]|]")
+    string(REGEX MATCH "^[\n !#-:<-Z^-~]*" before "${content}")
     string(REGEX MATCHALL "\n" ends "${before}")
     list(LENGTH ends number)
     math(EXPR number "${number} + 1")
     string(LENGTH "${before}" at)
     string(SUBSTRING "${content}" ${at} 1 byte)
     if(byte STREQUAL "\t")
-      message(FATAL_ERROR "${DAYTEST_TARGETS_FILE}:${number}: a tab: fields are parted by spaces")
+      daytest_target_refuse(${number} "a tab: words are parted by spaces")
+    elseif(byte MATCHES "[\";[\\]|]")
+      daytest_target_refuse(${number} "a double quote, semicolon, backslash or square bracket")
     endif()
-    message(FATAL_ERROR "${DAYTEST_TARGETS_FILE}:${number}: a byte that is not printable ASCII")
+    daytest_target_refuse(${number} "a byte that is not printable ASCII")
   endif()
-  file(STRINGS "${DAYTEST_TARGETS_FILE}" lines)
+  string(REPLACE "\n" ";" lines "${content}")
   set(number 0)
   set(columns)
   set(rows)
@@ -91,32 +66,37 @@ function(daytest_target_table)
     math(EXPR number "${number} + 1")
     if(line STREQUAL "" OR line MATCHES "^#")
       continue()
+    elseif(line MATCHES "^ ")
+      daytest_target_refuse(${number} "a line that begins with a space" "${line}")
+    elseif(line MATCHES " $")
+      daytest_target_refuse(${number} "a line that ends with a space" "${line}")
     endif()
-    daytest_target_fields("${line}" ${number} field)
+    string(REGEX MATCHALL "[^ ]+" fields "${line}")
+    list(LENGTH fields count)
     if(NOT columns)
       # The header: the columns' names, the row's own first.
-      foreach(i RANGE 1 ${field_COUNT})
-        if(NOT field_${i} MATCHES "^[a-z]+$")
-          daytest_target_refuse(${number} "a column's name is a word of a to z, not '${field_${i}}'" "${line}")
+      foreach(field IN LISTS fields)
+        if(NOT field MATCHES "^[a-z]+$")
+          daytest_target_refuse(${number} "a column's name is a word of a to z, not '${field}'" "${line}")
         endif()
-        list(APPEND columns ${field_${i}})
       endforeach()
-      if(NOT field_1 STREQUAL "preset")
+      list(GET fields 0 first)
+      if(NOT first STREQUAL "preset")
         daytest_target_refuse(${number} "the header's first column is preset" "${line}")
       endif()
-      list(LENGTH columns width)
+      set(columns "${fields}")
+      set(width ${count})
       continue()
     endif()
-    if(NOT field_COUNT EQUAL width)
-      daytest_target_refuse(${number} "${field_COUNT} fields, and the header names ${width} columns" "${line}")
-    elseif(NOT field_1 MATCHES "^[a-z0-9][a-z0-9-]*$")
-      daytest_target_refuse(${number} "a preset's name is of a to z, 0 to 9 and -, not '${field_1}'" "${line}")
+    list(GET fields 0 name)
+    if(NOT count EQUAL width)
+      daytest_target_refuse(${number} "${count} words, and the header names ${width} columns" "${line}")
+    elseif(NOT name MATCHES "^[a-z0-9][a-z0-9_-]*$")
+      daytest_target_refuse(${number} "a preset's name is of a to z, 0 to 9, _ and -, not '${name}'" "${line}")
     endif()
-    list(APPEND rows "${field_1}")
-    set(i 0)
-    foreach(column IN LISTS columns)
-      math(EXPR i "${i} + 1")
-      set(daytest_table_${field_1}_${column} "${field_${i}}" PARENT_SCOPE)
+    list(APPEND rows "${name}")
+    foreach(column field IN ZIP_LISTS columns fields)
+      set(daytest_table_${name}_${column} "${field}" PARENT_SCOPE)
     endforeach()
   endforeach()
   if(NOT columns)

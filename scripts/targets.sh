@@ -1,11 +1,10 @@
 # shellcheck shell=bash
 # The reader of targets.txt for the scripts, of the grammar that its head
-# says and that cmake/targets.cmake reads alike. Sourced, not run.
+# says (cmake/targets.cmake is CMake's). Sourced, not run.
 #
 # target_columns: the header's names of the columns, one a line.
-# target_rows COLUMN...: each row's fields in those columns, by the header's
-#   names, one row a line, parted by a space: a text with spaces comes only
-#   in the last column asked for, as read takes the rest of a line.
+# target_rows COLUMN...: each row's words in those columns, by the header's
+#   names, one row a line, parted by a space.
 # Both fail, saying the file and line, on a table that is not of the
 # grammar, and target_rows on a column that the header does not name; so a
 # caller takes their output whole before it reads it:
@@ -13,29 +12,29 @@
 # DAYTEST_TARGETS_FILE, if set, is another table.
 
 # target_table: the table checked, into target_header (the columns' names)
-# and target_fields (each row's fields, one element each, rows one after
+# and target_fields (each row's words, one element each, rows one after
 # the other).
 target_table() {
 	local LC_ALL=C file=${DAYTEST_TARGETS_FILE:-$(dirname "${BASH_SOURCE[0]}")/../targets.txt}
-	local line number=0 rest field width=0 fields
-	# A word: printable ASCII but space, the double quote, ; [ \ and ],
-	# which a CMake list or a JSON string would take for its own. A text:
-	# the same with spaces and ; between double quotes.
-	local word='[!#-:<-Z^-~]+' text='"[ !#-Z^-~]+"'
+	local line number=0 width=0 fields
 	target_header=() target_fields=()
 	[ -r "$file" ] || {
 		echo "$file: cannot be read" >&2
 		return 1
 	}
-	# Any byte but printable ASCII and the line ends, in the whole file
-	# first, as CMake's reader must see them.
-	if line=$(LC_ALL=C grep -a -n -m 1 '[^ -~]' "$file"); then
+	# The bytes that no line may hold, in the whole file first, as CMake's
+	# reader must see them: any but printable ASCII and the line ends, and
+	# those that a CMake list or a JSON string takes for its own.
+	if line=$(grep -a -n -m 1 '[^ -~]' "$file"); then
 		number=${line%%:*}
 		if [[ $line == *$'\t'* ]]; then
-			echo "$file:$number: a tab: fields are parted by spaces" >&2
+			echo "$file:$number: a tab: words are parted by spaces" >&2
 		else
 			echo "$file:$number: a byte that is not printable ASCII" >&2
 		fi
+		return 1
+	elif line=$(grep -a -n -m 1 '["[\;]\|]' "$file"); then
+		echo "$file:${line%%:*}: a double quote, semicolon, backslash or square bracket: '${line#*:}'" >&2
 		return 1
 	fi
 	while IFS= read -r line || [ -n "$line" ]; do
@@ -48,16 +47,7 @@ target_table() {
 			echo "$file:$number: a line that ends with a space: '$line'" >&2
 			return 1
 		fi
-		rest=$line fields=()
-		while [ -n "$rest" ]; do
-			if [[ ! $rest =~ ^($word|$text)(\ +|$)(.*)$ ]]; then
-				echo "$file:$number: no word or double-quoted text at '$rest': '$line'" >&2
-				return 1
-			fi
-			field=${BASH_REMATCH[1]} rest=${BASH_REMATCH[3]}
-			[[ $field != \"*\" ]] || field=${field:1:-1}
-			fields+=("$field")
-		done
+		read -ra fields <<<"$line"
 		if [ "$width" = 0 ]; then
 			# The header: the columns' names, the row's own first.
 			for field in "${fields[@]}"; do
@@ -72,10 +62,10 @@ target_table() {
 			}
 			target_header=("${fields[@]}") width=${#fields[@]}
 		elif [ "${#fields[@]}" != "$width" ]; then
-			echo "$file:$number: ${#fields[@]} fields, and the header names $width columns: '$line'" >&2
+			echo "$file:$number: ${#fields[@]} words, and the header names $width columns: '$line'" >&2
 			return 1
-		elif [[ ! ${fields[0]} =~ ^[a-z0-9][a-z0-9-]*$ ]]; then
-			echo "$file:$number: a preset's name is of a to z, 0 to 9 and -, not '${fields[0]}': '$line'" >&2
+		elif [[ ! ${fields[0]} =~ ^[a-z0-9][a-z0-9_-]*$ ]]; then
+			echo "$file:$number: a preset's name is of a to z, 0 to 9, _ and -, not '${fields[0]}': '$line'" >&2
 			return 1
 		else
 			target_fields+=("${fields[@]}")
@@ -94,7 +84,7 @@ target_columns() {
 }
 
 target_rows() {
-	local target_header target_fields column i at row width last=$# out
+	local target_header target_fields column i row width out
 	local -a wanted=()
 	target_table || return 1
 	width=${#target_header[@]}
@@ -110,13 +100,8 @@ target_rows() {
 	done
 	for ((row = 0; row < ${#target_fields[@]}; row += width)); do
 		out=''
-		for i in "${!wanted[@]}"; do
-			at=${target_fields[row + wanted[i]]}
-			if [[ $at == *' '* ]] && [ $((i + 1)) != "$last" ]; then
-				echo "targets.txt: the column ${target_header[${wanted[i]}]} holds spaces: ask for it last" >&2
-				return 1
-			fi
-			out+=${out:+ }$at
+		for i in "${wanted[@]}"; do
+			out+=${out:+ }${target_fields[row + i]}
 		done
 		printf '%s\n' "$out"
 	done

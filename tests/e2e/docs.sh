@@ -15,9 +15,10 @@
 #            first, and true of the programs
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   CRON              the cron daemon (Debian's cron), for crontab
-# crontab and systemd need root: the programs are put where the packages put
-# them in a mount namespace of their own, and a real cron daemon runs there,
-# where the test's crontab is the only one.
+# crontab and systemd put the programs where the packages put them, in a
+# mount namespace of their own (namespaced, as any user), and for crontab a
+# real cron daemon runs there, where the test's crontab is the only one: it
+# needs root, since cron becomes the crontab's user to run a job.
 set -u
 here=$(dirname "$0")
 # shellcheck source=lib/lib.sh
@@ -143,7 +144,7 @@ cron_at() {
 	start=$(TZ=$zone date -d "$(printf '%s %02d:%02d:00' "$date" "$hour" "$minute") 3 seconds ago" +'%F %T')
 	# cron takes its clock from libfaketime, and its zone from TZ; the
 	# clock is faked from cron on, once its /dev/shm is its own.
-	TZ=$zone timeout 15 unshare --mount --propagation private sh -c '
+	TZ=$zone namespaced -- timeout 15 sh -c '
 		mount --bind "$1/spool" /var/spool/cron/crontabs &&
 		mount --bind "$1/cron.d" /etc/cron.d &&
 		mount --bind "$1/crontab" /etc/crontab &&
@@ -281,7 +282,7 @@ condition() {
 	shift 2
 	mkdir -p "$dir/usr-bin"
 	ln -sf "$bin/dayofmonth" "$bin/dayofweek" "$dir/usr-bin/"
-	unshare --mount --propagation private sh -c '
+	namespaced -- sh -c '
 		mount -t overlay daytest-usr-bin -o "lowerdir=$0:/usr/bin" /usr/bin &&
 		mount -t tmpfs daytest-shm /dev/shm && exec "$@"' "$dir/usr-bin" \
 		env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TZ=$zone \

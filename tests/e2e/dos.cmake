@@ -10,17 +10,21 @@ foreach(mode cases docs)
   set_tests_properties(e2e.dos.${mode} PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:" ENVIRONMENT
                                                   "FAKETIME_MT_LIBRARY=${FAKETIME_MT_LIBRARY}")
 endforeach()
+daytest_tier(dos 120 e2e.dos.cases)
+daytest_tier(docs 60 e2e.dos.docs)
 
 # The size limit is the linker script's to enforce; this shows it held.
 foreach(name DAYOFMON DAYOFWEE)
   add_test(NAME e2e.dos.size.${name}
            COMMAND bash -c "size=$(stat -c %s \"$0\") && echo \"$0: $size bytes\" && [ $size -le 1024 ]"
                    "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name}.COM")
+  daytest_tier(dos 60 e2e.dos.size.${name})
 endforeach()
 
 add_test(NAME e2e.dos.install COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/install.sh" "${CMAKE_COMMAND}"
                                       "${CMAKE_BINARY_DIR}" dos/DAYOFMON.COM dos/DAYOFWEE.COM)
 set_tests_properties(e2e.dos.install PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+daytest_tier(dos 60 e2e.dos.install)
 
 # The guard that ends the programs on the CPUs before the 386, whose FLAGS an
 # emulator models (checks/dos_cpu.py): one test for each of its tests, by
@@ -37,5 +41,5 @@ endif()
 foreach(test ${cpu_tests})
   add_test(NAME e2e.dos.cpu.${test} COMMAND "${DEBIAN_PYTHON3}" -B "${cpu_check}" "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
                                             CpuGuard.test_${test})
-  set_tests_properties(e2e.dos.cpu.${test} PROPERTIES LABELS dos TIMEOUT 60)
+  daytest_tier(dos 60 e2e.dos.cpu.${test})
 endforeach()

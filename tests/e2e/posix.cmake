@@ -46,6 +46,7 @@ if(DAYTEST_STATIC)
   set_tests_properties(e2e.posix.clock_call PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
   set_tests_properties(e2e.posix.clock_call.fails_on_the_coarse_clock
                        PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: .*coarse_clock: .*expected one call of CLOCK_REALTIME")
+  daytest_tier("posix;emulated" 60 e2e.posix.clock_call e2e.posix.clock_call.fails_on_the_coarse_clock)
 else()
   find_library(
     FAKETIME_LIBRARY
@@ -76,6 +77,41 @@ else()
     list(APPEND e2e_environment "LAUNCHER=${launchers}/faketime.sh"
          "EXEC_EMPTY_ARGV=$<TARGET_FILE:exec_empty_argv>")
   endif()
+endif()
+
+# The tables' tier: under qemu-user, where the launcher runs one, they run
+# target code emulated, for a few times as long.
+if(qemu)
+  set(tables posix emulated)
+  set(tables_seconds 300)
+else()
+  set(tables posix)
+  set(tables_seconds 120)
+endif()
+
+# Every run under qemu is made on the row's cpu model: a program with an
+# instruction that the model lacks dies of it there, through the launcher
+# that runs the programs, and runs to its end on qemu's default model, the
+# same command line without -cpu.
+if(qemu)
+  add_executable(later_instruction fixtures/later_instruction.cpp)
+  target_link_libraries(later_instruction PRIVATE daytest_options)
+  # The status of a death by SIGILL, or by SIGFPE on s390x (the fixture
+  # says why).
+  set(status 132)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "s390x")
+    set(status 136)
+  endif()
+  set(run "\"$LAUNCHER\" now UTC \"$0\" && echo \"status 0\" || echo \"status $?\"")
+  add_test(NAME e2e.posix.cpu.dies_on_a_later_instruction COMMAND bash -c "${run}"
+                                                            "$<TARGET_FILE:later_instruction>")
+  add_test(NAME e2e.posix.cpu.later_instruction_runs_without_cpu
+           COMMAND bash -c "QEMU=$(sed 's/ -cpu [^ ]*//' <<<\"$QEMU\") && ${run}" "$<TARGET_FILE:later_instruction>")
+  set_tests_properties(e2e.posix.cpu.dies_on_a_later_instruction PROPERTIES ENVIRONMENT "${e2e_environment}"
+                       PASS_REGULAR_EXPRESSION "status ${status}\n")
+  set_tests_properties(e2e.posix.cpu.later_instruction_runs_without_cpu PROPERTIES ENVIRONMENT "${e2e_environment}"
+                       PASS_REGULAR_EXPRESSION "status 0\n")
+  daytest_tier("${tables}" 60 e2e.posix.cpu.dies_on_a_later_instruction e2e.posix.cpu.later_instruction_runs_without_cpu)
 endif()
 
 # Programs that qemu runs read a rewritten zone file many times in one run
@@ -119,6 +155,8 @@ if(NOT DAYTEST_SANITIZE)
   # asked, a program too large.
   add_test(NAME e2e.posix.linkage.fails_without_elf
            COMMAND ${linkage_check} "${CMAKE_CURRENT_SOURCE_DIR}/checks/linkage.sh" ${linkage} ${page})
+  set(linkage_checks e2e.posix.linkage.dayofmonth e2e.posix.linkage.dayofweek e2e.posix.linkage.fails_without_elf
+                     e2e.posix.linkage.fails_on_smaller_pages e2e.posix.linkage.fails_when_larger)
   add_test(NAME e2e.posix.linkage.fails_on_smaller_pages
            COMMAND ${linkage_check} "$<TARGET_FILE:dayofmonth>" ${linkage} 16777216)
   add_test(NAME e2e.posix.linkage.fails_when_larger
@@ -158,8 +196,10 @@ if(NOT DAYTEST_SANITIZE)
                                                                         ${as} ${page})
       set_tests_properties(e2e.posix.linkage.fails_on_${fixture}_as_${as}
                            PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: .*: ${message}")
+      list(APPEND linkage_checks e2e.posix.linkage.fails_on_${fixture}_as_${as})
     endforeach()
   endif()
+  daytest_tier(posix 60 ${linkage_checks})
 endif()
 
 if(DAYTEST_SANITIZE)
@@ -192,6 +232,8 @@ foreach(guard "a_file_more||installed and not expected: 'share/doc/daytest/stray
   set_tests_properties(e2e.posix.install.fails_on_${name} PROPERTIES FIXTURES_REQUIRED install_stray
                                                                    PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
 endforeach()
+daytest_tier(posix 60 e2e.posix.install e2e.posix.install.stray_project e2e.posix.install.fails_on_a_file_more
+             e2e.posix.install.fails_on_a_file_fewer)
 
 # A plain build makes no package's files: only a package's build.sh
 # configures them (shown to fail in the lint preset, on a build configured
@@ -199,6 +241,7 @@ endforeach()
 add_test(NAME e2e.posix.no_package_files COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/package_files.sh"
                                                  "${CMAKE_BINARY_DIR}")
 set_tests_properties(e2e.posix.no_package_files PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+daytest_tier(posix 60 e2e.posix.no_package_files)
 
 foreach(group ${groups})
   add_test(NAME e2e.posix.${group} COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/posix.sh" ${group}
@@ -206,7 +249,20 @@ foreach(group ${groups})
   set_tests_properties(
     e2e.posix.${group}
     PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION "FAIL:")
+  daytest_tier("${tables}" ${tables_seconds} e2e.posix.${group})
 endforeach()
+
+# The tables as an ordinary user runs them (the quick tier): where the
+# tests run as root, the dates again as nobody (uid 65534), whose faked
+# runs can have their mount namespaces only inside a user namespace.
+if(linkage STREQUAL "libc" AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME e2e.posix.dates.as_a_user
+           COMMAND bash -c "as=; if [ \"$(id -u)\" = 0 ]; then as='setpriv --reuid=65534 --regid=65534 --clear-groups --'; fi; exec $as bash \"$0\" dates \"$1\""
+                   "${CMAKE_CURRENT_SOURCE_DIR}/posix.sh" "$<TARGET_FILE_DIR:dayofmonth>")
+  set_tests_properties(e2e.posix.dates.as_a_user PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION
+                                                            "FAIL:")
+  daytest_tier(posix 120 e2e.posix.dates.as_a_user)
+endif()
 
 # The check that a program wrote nothing, shown to fail on every row of the
 # dates: the programs built again, each with one byte written to standard
@@ -231,6 +287,7 @@ foreach(stream "stdout|1|wrote 1 bytes to stdout, 0 to stderr" "stderr|2|wrote 0
     e2e.posix.dates.fails_on_writes_to_${name}
     PROPERTIES ENVIRONMENT "${e2e_environment}" PASS_REGULAR_EXPRESSION "FAIL: .*: ${message}"
                FAIL_REGULAR_EXPRESSION "FAIL: .*: status|[1-9][0-9]* passed,")
+  daytest_tier("${tables}" ${tables_seconds} e2e.posix.dates.fails_on_writes_to_${name})
 endforeach()
 
 # The README's and the manual pages' sh, crontab and systemd examples, with the
@@ -245,7 +302,11 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
                      "$<TARGET_FILE_DIR:dayofmonth>" "${PROJECT_SOURCE_DIR}")
     set_tests_properties(e2e.docs.${mode} PROPERTIES ENVIRONMENT "${e2e_environment};CRON=${CRON}"
                                                      FAIL_REGULAR_EXPRESSION "FAIL:")
+    daytest_tier(docs 120 e2e.docs.${mode})
   endforeach()
+  # cron runs a job as the user of its crontab, which it becomes through
+  # setgroups: an ordinary user's namespace, which maps one user, cannot.
+  set_property(TEST e2e.docs.crontab APPEND PROPERTY LABELS root)
   # How the number is read: one statement, the README's, in every text that
   # says it, and true of the programs.
   set(docs "${PROJECT_SOURCE_DIR}")
@@ -255,6 +316,7 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
                    "${docs}/packaging/windows/README.TXT" "${docs}/packaging/dos/DETAILS.TXT")
   set_tests_properties(e2e.docs.rule PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION
                                                 "FAIL:")
+  daytest_tier(docs 60 e2e.docs.rule)
   # Each of its checks, shown to fail on what it guards against: a text in
   # other words, with an example that is false; a first text without the
   # statement; a statement that leaves a byte out and names one the test
@@ -274,6 +336,7 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
     add_test(NAME e2e.docs.rule.fails_on_${name} COMMAND ${rule} ${rest})
     set_tests_properties(e2e.docs.rule.fails_on_${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
                                                                    PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
+    daytest_tier(docs 60 e2e.docs.rule.fails_on_${name})
   endforeach()
 
   # The case tables' reader and the closing count that every runner shares
@@ -292,6 +355,7 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
              COMMAND bash -c ". \"$0\" && { [ -z \"$1\" ] || read_cases \"$1\" :; } && finish"
                      "${CMAKE_CURRENT_SOURCE_DIR}/lib/lib.sh" "${table}")
     set_tests_properties(e2e.lib.fails_on_${name} PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
+    daytest_tier(posix 60 e2e.lib.fails_on_${name})
   endforeach()
 
   # A check that calls a command that is not there fails, shown on one.
@@ -299,6 +363,7 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
            COMMAND bash -c ". \"$0\" && daytest_no_such_check && pass && finish" "${CMAKE_CURRENT_SOURCE_DIR}/lib/lib.sh")
   set_tests_properties(e2e.lib.fails_on_missing_command PROPERTIES PASS_REGULAR_EXPRESSION
                                                                   "FAIL: daytest_no_such_check: command not found")
+  daytest_tier(posix 60 e2e.lib.fails_on_missing_command)
   # The examples' checks, each shown to fail on an example that is wrong in
   # its way (fixtures/docs_wrong): an sh line whose status is 1 on the days
   # it does nothing, one that prints what its comment does not say, one that
@@ -322,5 +387,6 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
                      "${fixtures}/docs_wrong")
     set_tests_properties(e2e.docs.${mode}.fails_on_${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
                                                                       PASS_REGULAR_EXPRESSION "FAIL: .*${message}")
+    daytest_tier(docs 60 e2e.docs.${mode}.fails_on_${name})
   endforeach()
 endif()

@@ -23,6 +23,7 @@ endif()
 add_test(NAME e2e.windows.prefix COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/launchers/wine-prefix.sh")
 set_tests_properties(e2e.windows.prefix PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED
                                                    "${wine32_fixture}" ENVIRONMENT "${wine_environment}")
+daytest_tier(windows 300 e2e.windows.prefix)
 
 # The set-up's checks, shown to fail on what they check: a prefix that a
 # wineboot that fails did not make, and (in the i386 root's build) a root
@@ -34,12 +35,14 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
                    "${CMAKE_CURRENT_SOURCE_DIR}/launchers/wine32-root.sh" "${fakes}")
   set_tests_properties(e2e.windows.root.fails_when_not_made
                        PROPERTIES PASS_REGULAR_EXPRESSION "FAIL: mmdebstrap: status 1.*FAIL: wine is not installed")
+  daytest_tier(windows 60 e2e.windows.root.fails_when_not_made)
 else()
   add_test(NAME e2e.windows.prefix.fails_when_not_made COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/launchers/wine-prefix.sh")
   set_tests_properties(
     e2e.windows.prefix.fails_when_not_made
     PROPERTIES ENVIRONMENT "WINE=false;WINESERVER=true;WINEPREFIX=${fakes}/prefix"
                PASS_REGULAR_EXPRESSION "FAIL: wineboot --init: status 1.*FAIL: no system.reg")
+  daytest_tier(windows 60 e2e.windows.prefix.fails_when_not_made)
 endif()
 
 # cases: the case tables; host: started from the host; docs: the README's
@@ -52,6 +55,8 @@ foreach(mode cases host docs)
     e2e.windows.${mode} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}"
                                    FAIL_REGULAR_EXPRESSION "FAIL:" RESOURCE_LOCK wine)
 endforeach()
+daytest_tier(windows 300 e2e.windows.cases e2e.windows.host)
+daytest_tier(docs 300 e2e.windows.docs)
 
 # The check that a whole batch file ends with errorlevel 0, shown to fail on
 # one for Task Scheduler that ends with the 1 of its match; the runner's
@@ -64,6 +69,14 @@ if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     e2e.windows.docs.fails_on_task_status
     PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}" RESOURCE_LOCK wine
                PASS_REGULAR_EXPRESSION "FAIL: 2026-01-02: the batch file ends with errorlevel '1', not 0")
+  daytest_tier(docs 120 e2e.windows.docs.fails_on_task_status)
+endif()
+
+# The 32-bit programs run in the i386 root, which only root can make
+# (mmdebstrap, wine32.cmake): so do their tests, and those of its set-up.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  set_property(TEST e2e.windows.prefix e2e.windows.cases e2e.windows.host e2e.windows.docs
+               APPEND PROPERTY LABELS root)
 endif()
 
 # One file copied anywhere must run: only system DLLs may be imported.
@@ -71,6 +84,7 @@ foreach(program dayofmonth dayofweek)
   add_test(NAME e2e.windows.imports.${program}
            COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/imports.sh" "${CMAKE_OBJDUMP}"
                    "$<TARGET_FILE:${program}>")
+  daytest_tier(windows 60 e2e.windows.imports.${program})
 endforeach()
 
 # Each guard of the check, shown to fail on what it guards against: a
@@ -106,14 +120,17 @@ foreach(guard "needs_libraries|imports LIB" "no_imports|names no imported DLL")
                    "${CMAKE_CURRENT_BINARY_DIR}/${name}.exe")
   set_tests_properties(e2e.windows.imports.fails_on_${name} PROPERTIES PASS_REGULAR_EXPRESSION
                                                                     "FAIL: .*${message}")
+  daytest_tier(windows 60 e2e.windows.imports.fails_on_${name})
 endforeach()
 add_test(NAME e2e.windows.imports.fails_without_pe
          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/imports.sh" "${CMAKE_OBJDUMP}"
                  "${fixtures}/no_imports.cpp")
 set_tests_properties(e2e.windows.imports.fails_without_pe PROPERTIES PASS_REGULAR_EXPRESSION
                                                                   "FAIL: .* -p .* failed")
+daytest_tier(windows 60 e2e.windows.imports.fails_without_pe)
 
 add_test(NAME e2e.windows.install
          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/install.sh" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
                  bin/dayofmonth.exe bin/dayofweek.exe)
 set_tests_properties(e2e.windows.install PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
+daytest_tier(windows 60 e2e.windows.install)

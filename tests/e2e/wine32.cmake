@@ -28,3 +28,6 @@ set(wine32_fixture i386-root)
 add_test(NAME e2e.windows.root COMMAND bash "${PROJECT_SOURCE_DIR}/tests/e2e/launchers/wine32-root.sh"
                                        "${I386_ROOT}")
 set_tests_properties(e2e.windows.root PROPERTIES FIXTURES_SETUP ${wine32_fixture})
+# mmdebstrap makes the root as root, once, from the package lists.
+daytest_tier(windows 1800 e2e.windows.root)
+set_property(TEST e2e.windows.root APPEND PROPERTY LABELS root)

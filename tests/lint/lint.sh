@@ -8,18 +8,13 @@
 #   lint.sh cppcheck SOURCE_DIR           cppcheck on the programs' code
 #   lint.sh mandoc SOURCE_DIR             mandoc -Tlint on the manual pages
 #   lint.sh shellcheck SOURCE_DIR         shellcheck on every shell script
-#   lint.sh presets SOURCE_DIR [TABLE]    CMakePresets.json is what
-#                                         cmake/presets.cmake writes from
-#                                         targets.txt (or TABLE)
-#   lint.sh targets SOURCE_DIR [TABLE [OTHER]]
-#                                         the two readers of targets.txt
-#                                         (or of TABLE; the scripts' of
-#                                         OTHER) see the same rows, columns
-#                                         and fields
+#   lint.sh commit_msg SOURCE_DIR         scripts/hooks/commit-msg takes a
+#                                         message of each form as it must
 #   lint.sh refused SOURCE_DIR SED        a copy of targets.txt changed by
 #                                         the sed command SED is refused by
-#                                         both readers, each naming the
-#                                         line changed
+#                                         both readers (CMake's through
+#                                         tests/lint/presets.cmake), each
+#                                         naming the line changed
 set -u
 unset CDPATH
 mode=$1
@@ -94,44 +89,29 @@ shellcheck)
 	# shellcheck disable=SC2086 # one name a word
 	shellcheck -x -P SCRIPTDIR -S warning $scripts || exit 1
 	;;
-presets)
-	table=${1:-$source_dir/targets.txt}
-	written=$(mktemp) || exit 2
-	trap 'rm -f "$written"' EXIT
-	cmake "-DOUTPUT=$written" "-DDAYTEST_TARGETS_FILE=$table" -P cmake/presets.cmake || {
-		echo "FAIL: cmake/presets.cmake could not write the presets from $table"
-		exit 1
-	}
-	[ -s "$written" ] && cmp -s "$written" CMakePresets.json || {
-		echo "FAIL: CMakePresets.json is not what $table gives: run cmake -P cmake/presets.cmake"
-		diff "$written" CMakePresets.json | head -n 20
-		exit 1
-	}
-	;;
-targets)
-	# Each reading one field a line, ROW COLUMN=VALUE, sorted.
-	table=${1:-$source_dir/targets.txt}
-	other=${2:-$table}
-	build=$(cmake "-DDAYTEST_TARGETS_FILE=$table" -P tests/lint/targets.cmake | LC_ALL=C sort) &&
-		[ "${PIPESTATUS[0]}" = 0 ] || {
-		echo "FAIL: cmake/targets.cmake could not read $table"
-		exit 1
-	}
-	# shellcheck disable=SC2016 # expanded by that shell
-	scripts=$(DAYTEST_TARGETS_FILE=$other bash -c '. scripts/targets.sh && columns=$(target_columns) &&
-		for column in $columns; do
-			rows=$(target_rows preset "$column") || exit 1
-			while read -r row value; do echo "$row $column=$value"; done <<<"$rows"
-		done' | LC_ALL=C sort) && [ "${PIPESTATUS[0]}" = 0 ] || {
-		echo "FAIL: scripts/targets.sh could not read $other"
-		exit 1
-	}
-	[ -n "$build" ] && [ "$build" = "$scripts" ] || {
-		echo "FAIL: the readers of targets.txt differ (< cmake/targets.cmake, > scripts/targets.sh):"
-		diff <(echo "$build") <(echo "$scripts") | grep '^[<>]' | head -n 10
-		exit 1
-	}
-	echo "the readers agree on $(wc -l <<<"$build") fields"
+commit_msg)
+	# STATUS MESSAGE: the hook's status for a message (\n a line end).
+	long=$(printf 'x%.0s' {1..72})
+	message=$(mktemp) || exit 2
+	trap 'rm -f "$message"' EXIT
+	failed=0
+	while read -r want text; do
+		printf %b "$text" >"$message"
+		bash scripts/hooks/commit-msg "$message" 2>/dev/null
+		status=$?
+		[ "$status" = "$want" ] || {
+			echo "FAIL: scripts/hooks/commit-msg: status $status, expected $want, for '$text'"
+			failed=1
+		}
+	done <<-EOF
+		0 A subject\n\nA body that says why.\n
+		0 $long\n\nThe longest subject.\n
+		1 ${long}y\n\nA subject of 73 characters.\n
+		1 A subject\nA body without the blank line.\n
+		1 A subject alone\n
+		1 A subject\n\n# a comment, which git drops\n
+	EOF
+	[ "$failed" = 0 ] || exit 1
 	;;
 refused)
 	changed=$(mktemp) || exit 2
@@ -143,7 +123,7 @@ refused)
 		exit 1
 	}
 	failed=0
-	said=$(cmake "-DDAYTEST_TARGETS_FILE=$changed" -P tests/lint/targets.cmake 2>&1 >/dev/null)
+	said=$(cmake "-DDAYTEST_TARGETS_FILE=$changed" -P tests/lint/presets.cmake 2>&1 >/dev/null)
 	status=$?
 	echo "cmake/targets.cmake: status $status: $said"
 	[ "$status" != 0 ] && grep -qF "$changed:$line:" <<<"$said" || {

@@ -381,11 +381,12 @@ TEST_F(ZoneReader, DamagedFilesAndDirectoriesAsGlibc) {
     EXPECT_EQ(rmdir(dir.c_str()), 0);
 }
 
-// The largest zone file read, ZONE_FILE_MAX bytes, is read as glibc reads
-// it; one byte more is UTC, where glibc reads it (the manual pages' CAVEATS
-// say so). Tokyo's version 1 block alone, whose data both take and whose
-// tail both leave, made up to each size with zeros.
+// The largest zone file read, the 256 KiB (262144 bytes) that the manual
+// pages' CAVEATS promise, is read as glibc reads it; one byte more is UTC,
+// where glibc reads it. Tokyo's version 1 block alone, whose data both take
+// and whose tail both leave, made up to each size with zeros.
 TEST_F(ZoneReader, TheLargestZoneFile) {
+    constexpr size_t PROMISED_MAX = 262144;
     std::string tokyo = read_bytes("/usr/share/zoneinfo/Asia/Tokyo");
     ASSERT_GT(tokyo.size(), 100U);
     tokyo.resize(zone_layout(reinterpret_cast<const uint8_t*>(tokyo.data())).second_header);
@@ -394,7 +395,7 @@ TEST_F(ZoneReader, TheLargestZoneFile) {
     std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/large.XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     const std::string path = dir + "/zone";
-    for (const size_t size : {ZONE_FILE_MAX, ZONE_FILE_MAX + 1}) {
+    for (const size_t size : {PROMISED_MAX, PROMISED_MAX + 1}) {
         std::string bytes = tokyo;
         bytes.resize(size, '\0');
         FILE* f = fopen(path.c_str(), "wb");
@@ -406,7 +407,7 @@ TEST_F(ZoneReader, TheLargestZoneFile) {
         const Zone zone = zone_for(path.c_str());
         EXPECT_EQ(glibc_reading(1773617400).offset, 9 * 3600)
             << size << " bytes, as glibc reads them";
-        if (size <= ZONE_FILE_MAX) {
+        if (size <= PROMISED_MAX) {
             EXPECT_EQ(zone.kind, Zone::Kind::file) << size << " bytes";
             const Differences d = compare_range(zone, YEAR_1850, YEAR_2101);
             EXPECT_EQ(d.differing, 0) << size << " bytes: " << d.first;

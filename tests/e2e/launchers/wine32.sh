@@ -15,6 +15,8 @@
 #                  the local time DATE and run on (libfaketime for the
 #                  32-bit calls, the bridge for the 64-bit ones)
 set -u
+# shellcheck source=../lib/isolated.sh
+. "$(dirname "$(readlink -f "$0")")/../lib/isolated.sh"
 case ${0##*/} in
 wine) program=/usr/lib/wine/wine ;;
 # Each call of wine has a server of its own, which ends with it (below):
@@ -43,7 +45,7 @@ status=$?
 /usr/lib/wine/wineserver32 -w
 exit $status'
 # shellcheck disable=SC2016 # expanded by the shell of the namespace
-exec unshare --mount --propagation private --pid --fork sh -c '
+namespaced --pid --fork -- sh -c '
 	root=$1 bind=$2
 	shift 2
 	mount -t proc proc "$root/proc" &&

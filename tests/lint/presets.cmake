@@ -1,0 +1,96 @@
+# CMakePresets.json against targets.txt: each row has a configure preset
+# of its name that inherits row (whose toolchain file loads the row), and a
+# build, test and workflow preset of its name, in the table's order; no
+# other preset inherits row, and every preset of a kind but the hidden
+# ones is a row's or a gate's (a configure preset that does not inherit
+# row), or a tier's: a test preset that picks some of a row's tests by a
+# filter (quick).
+#   cmake [-DPRESETS=FILE] [-DDAYTEST_TARGETS_FILE=TABLE] -P tests/lint/presets.cmake
+# Prints FAIL: and each fault, then stops, or the count of presets it
+# checked. A table that is not of the grammar stops it too (its reader,
+# cmake/targets.cmake, names the line).
+cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/targets.cmake")
+if(NOT DEFINED PRESETS)
+  set(PRESETS "${CMAKE_CURRENT_LIST_DIR}/../../CMakePresets.json")
+endif()
+file(READ "${PRESETS}" json)
+daytest_targets(rows)
+
+set(faults)
+# names(KIND VAR [INHERITS]): the names of KIND's presets that are not
+# hidden, in their order; with INHERITS, of those that inherit it alone;
+# with FILTER, of those that have a filter.
+function(names kind var)
+  set(found)
+  string(JSON count ERROR_VARIABLE error LENGTH "${json}" ${kind})
+  if(error)
+    set(count 0)
+  endif()
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON name GET "${json}" ${kind} ${i} name)
+      string(JSON hidden ERROR_VARIABLE error GET "${json}" ${kind} ${i} hidden)
+      string(JSON inherits ERROR_VARIABLE error GET "${json}" ${kind} ${i} inherits)
+      string(JSON filter ERROR_VARIABLE error GET "${json}" ${kind} ${i} filter)
+      if(hidden STREQUAL "ON")
+        continue()
+      elseif(ARGV2 STREQUAL "FILTER")
+        if(error)
+          continue()
+        endif()
+      elseif(ARGC GREATER 2 AND NOT inherits STREQUAL ARGV2)
+        continue()
+      endif()
+      list(APPEND found ${name})
+    endforeach()
+  endif()
+  set(${var} "${found}" PARENT_SCOPE)
+endfunction()
+
+names(configurePresets configure)
+names(configurePresets of_rows row)
+set(gates ${configure})
+list(REMOVE_ITEM gates ${of_rows})
+names(testPresets tiers FILTER)
+foreach(name IN LISTS of_rows)
+  if(NOT name IN_LIST rows)
+    list(APPEND faults "the configure preset ${name} inherits row, and targets.txt has no row ${name}")
+  endif()
+endforeach()
+foreach(name IN LISTS rows)
+  if(NOT name IN_LIST of_rows)
+    list(APPEND faults "the row ${name} of targets.txt has no configure preset that inherits row")
+  endif()
+endforeach()
+foreach(kind build test workflow)
+  names(${kind}Presets named)
+  foreach(name IN LISTS rows gates)
+    if(NOT name IN_LIST named)
+      list(APPEND faults "no ${kind} preset ${name}")
+    endif()
+  endforeach()
+  foreach(name IN LISTS named)
+    if(kind STREQUAL "test" AND name IN_LIST tiers)
+      continue()
+    elseif(NOT name IN_LIST rows AND NOT name IN_LIST gates)
+      list(APPEND faults "the ${kind} preset ${name} is no row of targets.txt and no gate")
+    endif()
+  endforeach()
+  # The rows in the table's order, which scripts/test runs them in.
+  string(REPLACE ";" "|" alternatives "${rows}")
+  set(in_order ${named})
+  list(FILTER in_order INCLUDE REGEX "^(${alternatives})$")
+  if(NOT faults AND NOT in_order STREQUAL rows)
+    list(APPEND faults "the ${kind} presets of the rows are not in the order of targets.txt: ${in_order}")
+  endif()
+endforeach()
+
+list(LENGTH configure count)
+if(faults)
+  list(JOIN faults "\nFAIL: " faults)
+  message("FAIL: ${faults}")
+  message(FATAL_ERROR "${PRESETS} and targets.txt disagree")
+endif()
+message("${count} presets of ${PRESETS} checked against targets.txt")
