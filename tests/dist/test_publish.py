@@ -277,17 +277,19 @@ class Publish(unittest.TestCase):
 
     def stopped(self, action):
         """A publish beside an earlier release stopped at each of its steps
-        by ACTION: the release there after the step that renames, and not
-        before; every release verifying; the next publish succeeding."""
+        by ACTION: the release there after the step that renames, or if it
+        ends with 0 (a sync after the rename failing), and not otherwise;
+        every release verifying; the next publish succeeding."""
         steps, rename = self.prepare()
         for i, step in enumerate(steps):
             with self.subTest(step=step):
                 directory = self.fresh(self.template)
                 run = self.run_at(step, [action], "publish", self.release("1.0.1"), directory, "daytest-1.0.1")
                 self.ended(run, action)
-                if i > rename:
-                    self.assertTrue(os.path.isdir(os.path.join(directory, "daytest-1.0.1")), "not there after the rename")
-                elif run.status != 0:
+                if i > rename or run.status == 0:
+                    self.assertTrue(os.path.isdir(os.path.join(directory, "daytest-1.0.1")),
+                                    f"not there, status {run.status}: {run.out}")
+                else:
                     self.assertFalse(os.path.lexists(os.path.join(directory, "daytest-1.0.1")),
                                      f"status {run.status}, and daytest-1.0.1 there")
                 self.after(directory)
@@ -410,6 +412,16 @@ class Publish(unittest.TestCase):
             os.makedirs(directory + "-target")
             os.symlink(os.path.basename(directory) + "-target", directory)
 
+        def beside(directory):
+            # A published directory outside DIR.
+            self.published(r("0.1"), os.path.join(os.path.dirname(directory), "elsewhere"), "repo-0.1")
+
+        def with_sub_repo(directory):
+            # A release, sub, in which sub/repo is a directory with a SHA256SUMS.
+            sub = os.path.join(directory, "sub")
+            write(os.path.join(sub, "repo", "SHA256SUMS"), "")
+            list_sums(sub, ["repo/SHA256SUMS"])
+
         def another_commit(path):
             with open(os.path.join(path, "daytest_1.0.0-1_amd64.deb"), "a", encoding="utf-8") as deb:
                 deb.write("another commit\n")
@@ -460,6 +472,12 @@ class Publish(unittest.TestCase):
              r("1.0.0"), "daytest-1.0.0", 1, no_release.format("(repo|photos)")),
             ("a directory named repo", "dir", holding(lambda directory: fake(os.path.join(directory, "repo"), "0.9.0")),
              r("1.0.0"), "daytest-1.0.0", 1, no_release.format("repo")),
+            ("repo leading to ../elsewhere/repo-0.1", "dir", holding(beside, link("repo", "../elsewhere/repo-0.1")),
+             r("1.0.0"), "daytest-1.0.0", 1, no_release.format("repo")),
+            ("repo leading to ./repo-1", "dir", holding(published("1", "repo-1"), link("repo", "./repo-1")), r("1.0.0"),
+             "daytest-1.0.0", 1, no_release.format("repo")),
+            ("repo leading to sub/repo", "dir", holding(with_sub_repo, link("repo", "sub/repo")), r("1.0.0"),
+             "daytest-1.0.0", 1, no_release.format("repo")),
         )
         for i, (what, name, make, source, release, expected, message) in enumerate(rows):
             with self.subTest(what):
@@ -491,8 +509,26 @@ class Publish(unittest.TestCase):
                     sums.write(f"{digest(os.path.join(path, name))}  {alias}\n")
             return change
 
+        def linked_sums(path):
+            os.rename(os.path.join(path, "SHA256SUMS"), path + ".sums")
+            os.symlink(f"../{os.path.basename(path)}.sums", os.path.join(path, "SHA256SUMS"))
+
         def top_link(path):
             os.symlink("SHA256SUMS", os.path.join(path, "sums"))
+
+        def listed_link(path):
+            # A link in a directory, listed with the sum of what it leads to.
+            os.symlink("daytest-1.0.0-1-x86_64.pkg.tar.zst", os.path.join(path, "arch/x86_64/latest.pkg.tar.zst"))
+            list_sums(path, names + ["arch/x86_64/latest.pkg.tar.zst"])
+
+        def directory_link(path):
+            os.symlink("x86_64", os.path.join(path, "arch/current"))
+
+        def fifo(path):
+            os.mkfifo(os.path.join(path, "arch/fifo"))
+
+        def no_sums(path):
+            os.remove(os.path.join(path, "SHA256SUMS"))
 
         def listed_signature(path):
             write(os.path.join(path, "SHA256SUMS.asc"), "the signature\n")
@@ -500,6 +536,10 @@ class Publish(unittest.TestCase):
 
         def signature_directory(path):
             os.mkdir(os.path.join(path, "SHA256SUMS.asc"))
+
+        def signature_link(path):
+            write(path + ".asc", "the signature\n")
+            os.symlink(f"../{os.path.basename(path)}.asc", os.path.join(path, "SHA256SUMS.asc"))
 
         v = self.variant
         deb = "daytest_1.0.0-1_amd64.deb"
@@ -510,10 +550,18 @@ class Publish(unittest.TestCase):
             ("a hidden name", self.release("1.0.0"), ".daytest-1.0.2", r"\.daytest-1\.0\.2 is no name for a release"),
             ("a damaged release", v("damaged", "1.0.0", damaged), None, None),
             ("a file that SHA256SUMS leaves out", v("more", "1.0.0", more), None, None),
+            ("a file listed twice", v("twice", "1.0.0", aliased(deb, deb)), None, None),
             ("a file listed twice, and one left out", v("twice-more", "1.0.0", more, aliased(deb, deb)), None, None),
+            ("SHA256SUMS a symbolic link", v("linked-sums", "1.0.0", linked_sums), None, None),
             ("a link", v("link", "1.0.0", top_link), None, None),
+            ("a link in a directory, listed", v("listed-link", "1.0.0", listed_link), None, None),
+            ("a link to a directory", v("directory-link", "1.0.0", directory_link), None, None),
+            ("a FIFO", v("fifo", "1.0.0", fifo), None, None),
+            ("no SHA256SUMS", v("no-sums", "1.0.0", no_sums), None, None),
             ("a SHA256SUMS that lists its signature", v("listed-signature", "1.0.0", listed_signature), None, None),
             ("a signature that is a directory", v("signature-directory", "1.0.0", signature_directory), None, None),
+            ("a signature that is a symbolic link", v("signature-link", "1.0.0", signature_link), None, None),
+            ("a release", self.release("1.0.3"), "daytest-1.0.3", None),
             ("a signed release", self.release("1.0.4", signed=True), "daytest-1.0.4", None),
         )
         template = os.path.join(self.top, "template")
@@ -526,6 +574,56 @@ class Publish(unittest.TestCase):
                 else:
                     self.publish_into(release, directory, name or "daytest-1.0.2", 1,
                                       message or f"{re.escape(release)} does not verify against its SHA256SUMS")
+
+    def test_checked_again_under_the_lock(self):
+        """What DIR holds is checked again once it is locked: a file of the
+        user's made just after the lock is taken is refused."""
+        steps, _ = self.prepare()
+        after = steps[steps.index("flock:1") + 1]
+        target = self.fresh(self.template)
+        run = self.run_at(after, ["file", os.path.join(target, "photo.jpg")], "publish", self.release("1.0.1"),
+                          target, "daytest-1.0.1")
+        self.assertEqual(run.status, 1, "published")
+        self.assertIn("holds photo.jpg, which is no release", run.err)
+        self.assertFalse(os.path.lexists(os.path.join(target, "daytest-1.0.1")), "published")
+        self.assertEqual(read(os.path.join(target, "photo.jpg")), "mine\n")
+
+    def test_sync_order(self):
+        """The copy synced, every file and directory of it, before its rename,
+        and DIR after it; the new link synced (DIR) before it is renamed over
+        repo, and DIR after."""
+        directory = os.path.join(self.top, "dir")
+        self.published(self.release("1.0.0"), directory, "repo-1.0.0")
+        run = self.run_at(None, None, "publish", self.release("1.0.1"), directory, "repo-1.0.1")
+        self.assertEqual(run.status, 0, run.err)
+        steps = [(entry["step"].rpartition(":")[0], entry["argv"]) for entry in run.log]
+
+        def at(command, argv=None):
+            return [i for i, (name, args) in enumerate(steps) if name == command and (argv is None or args == argv)]
+
+        def synced(paths, start, end):
+            return {path for name, args in steps[start + 1:end] if name == "sync" for path in args} >= set(paths)
+
+        renames = at("mv")
+        self.assertEqual(len(renames), 1, steps)
+        staging = steps[renames[0]][1][-2]
+        self.assertEqual(steps[renames[0]][1], ["-n", "-T", "--", staging, os.path.join(directory, "repo-1.0.1")])
+        copy = [staging] + [os.path.join(staging, path) for path, _ in snapshot(self.release("1.0.1"))]
+        with self.subTest("the copy synced before its rename"):
+            self.assertTrue(synced(copy, at("cp")[-1], renames[0]), steps)
+        with self.subTest("DIR synced after the rename"):
+            self.assertTrue(synced([directory], renames[0], len(steps)), steps)
+
+        run = self.run_at(None, None, "link", directory, "repo-1.0.1")
+        self.assertEqual(run.status, 0, run.err)
+        steps = [(entry["step"].rpartition(":")[0], entry["argv"]) for entry in run.log]
+        made, renames = at("ln"), at("mv")
+        self.assertEqual((len(made), len(renames)), (1, 1), steps)
+        self.assertEqual(steps[renames[0]][1][-1], os.path.join(directory, "repo"), steps)
+        with self.subTest("the new link synced before mv -T"):
+            self.assertTrue(made[0] < renames[0] and synced([directory], made[0], renames[0]), steps)
+        with self.subTest("DIR synced after mv -T"):
+            self.assertTrue(synced([directory], renames[0], len(steps)), steps)
 
     def test_full_disk(self):
         """A release published into a file system too small for it, beside an
@@ -608,10 +706,10 @@ class Publish(unittest.TestCase):
         self.assertGreater(refused, 0, "the second was refused at no step")
 
     def test_link(self):
-        """DIR/repo made to lead to the newest repositories, never to older
-        ones nor to what is no published
+        """DIR/repo made to lead to the newest repositories, by version (1.0.10
+        after 1.0.9), never to older ones nor to what is no published
         directory."""
-        template = self.link_template("1.0.0", "1.0.1")
+        template = self.link_template("1.0.0", "1.0.1", "1.0.9", "1.0.10")
         rows = (
             # what, repo before, name, repo after, message, stream
             ("the first repositories", None, "repo-1.0.0", "repo-1.0.0", r"repo leads to repo-1\.0\.0\n$", "out"),
@@ -619,6 +717,10 @@ class Publish(unittest.TestCase):
             ("the next ones", "repo-1.0.0", "repo-1.0.1", "repo-1.0.1", r"repo leads to repo-1\.0\.1\n$", "out"),
             ("the first, after the next", "repo-1.0.1", "repo-1.0.0", "repo-1.0.1",
              r"leads to repo-1\.0\.1, which is newer than repo-1\.0\.0", "out"),
+            ("1.0.10 after 1.0.9", "repo-1.0.9", "repo-1.0.10", "repo-1.0.10", r"repo leads to repo-1\.0\.10\n$",
+             "out"),
+            ("1.0.9 after 1.0.10", "repo-1.0.10", "repo-1.0.9", "repo-1.0.10",
+             r"leads to repo-1\.0\.10, which is newer than repo-1\.0\.9", "out"),
             ("what is not there", "repo-1.0.1", "repo-1.0.2", "repo-1.0.1", r"repo-1\.0\.2 is no published directory",
              "err"),
             ("a name with a slash", "repo-1.0.1", "../repo-1.0.1", "repo-1.0.1",
