@@ -8,14 +8,14 @@
 # staging directory that the next publish removes. Nothing else in DIR is
 # ever changed or removed; a name that is published is never replaced.
 #
-# A directory to publish holds SHA256SUMS, which lists every other file in
-# it (but SHA256SUMS.asc, its signature, if it is there), and nothing but
-# directories and files. DIR holds such directories, and publish.sh's own
-# .daytest-lock, .daytest-staging.* and .daytest-link.* alone, and repo: a
-# link to one of them, the newest repositories (packaging/repos.sh), made
-# anew and given its name by one rename once they are published. So the
-# one address that a user adds for them always leads to the repositories of
-# one release, whole.
+# A directory to publish holds SHA256SUMS, which names each other file in
+# it once, as find names it (but SHA256SUMS.asc, its signature, a file if it
+# is there), and nothing but those files and directories: no link. DIR holds
+# such directories, and publish.sh's own .daytest-lock, .daytest-staging.*
+# and .daytest-link.* alone, and repo: a link to one of them, the newest
+# repositories (packaging/repos.sh), made anew and given its name by one
+# rename once they are published. So the one address that a user adds for
+# them always leads to the repositories of one release, whole.
 #
 # Sourced by scripts/dist, or run:
 #   publish.sh check DIR                DIR may take a release: it does not
@@ -50,29 +50,37 @@ publish_refuse() {
 	exit 1
 }
 
-# publish_verify DIR: SHA256SUMS lists every other file under DIR but its
-# signature, SHA256SUMS.asc, DIR holds nothing but files and directories,
-# and every sum holds. (As many names as files, each listed once and each
-# there, are those files.)
+# publish_verify DIR: the files under DIR are the names that SHA256SUMS
+# lists, each once, as find names them (./x, a//b, ../x or /x is no file's
+# name: it leaves a name unmatched), but SHA256SUMS, a file, and its
+# signature, SHA256SUMS.asc, a file that it does not list; DIR holds nothing
+# but files and directories; and every sum holds.
 publish_verify() {
-	local line types
+	local line entry found=0 ended=''
 	local -A listed=()
 	[ -f "$1/SHA256SUMS" ] && [ ! -L "$1/SHA256SUMS" ] || return 1
 	while IFS= read -r line; do
 		[[ $line =~ ^[0-9a-f]{64}\ [\ *](.+)$ ]] && [ -z "${listed[${BASH_REMATCH[1]}]:-}" ] || return 1
 		listed[${BASH_REMATCH[1]}]=1
 	done <"$1/SHA256SUMS"
-	# The type of each but SHA256SUMS, a letter each; d for a directory.
-	types=$(find "$1" -mindepth 1 ! -path "$1/SHA256SUMS" -printf '%y') || return 1
-	types=${types//d/}
-	# The signature is a file that SHA256SUMS does not list.
-	if [ -e "$1/SHA256SUMS.asc" ] || [ -L "$1/SHA256SUMS.asc" ]; then
-		[ -f "$1/SHA256SUMS.asc" ] && [ ! -L "$1/SHA256SUMS.asc" ] && [ -z "${listed[SHA256SUMS.asc]:-}" ] ||
-			return 1
-		types=${types%f}
-	fi
-	[[ $types != *[!f]* ]] && [ "${#types}" = "${#listed[@]}" ] &&
-		(cd "$1" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1)
+	# Each entry's type, a letter, and its path below DIR, a NUL after each;
+	# then ".", once find has listed them all.
+	while IFS= read -r -d '' entry; do
+		case ${entry:0:1}:${entry:2} in
+		d:SHA256SUMS.asc) return 1 ;;
+		f:SHA256SUMS | f:SHA256SUMS.asc | d:*) ;;
+		f:*)
+			[ -n "${listed[${entry:2}]:-}" ] || return 1
+			found=$((found + 1))
+			;;
+		.:) ended=1 ;;
+		*) return 1 ;;
+		esac
+	done < <(find "$1" -mindepth 1 -printf '%y %P\0' && printf '.\0')
+	# Every file found is listed, and find names none twice: as many as are
+	# listed are all of them (SHA256SUMS.asc listed is one too many).
+	[ -n "$ended" ] && [ "$found" = "${#listed[@]}" ] &&
+		(CDPATH='' cd -- "$1" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1)
 }
 
 publish_check() {

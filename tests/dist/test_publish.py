@@ -493,8 +493,8 @@ class Publish(unittest.TestCase):
 
     def test_releases(self):
         """What may be published: a name that is none, and a release that
-        does not verify against its SHA256SUMS, which must list each of its
-        files once, and no other, are refused."""
+        does not verify against its SHA256SUMS, which must name each of its
+        files once, as find names it, and no other, are refused."""
 
         def damaged(path):
             write(os.path.join(path, "daytest-1.0.0-floppy.img"), "damaged\n")
@@ -507,6 +507,18 @@ class Publish(unittest.TestCase):
             def change(path):
                 with open(os.path.join(path, "SHA256SUMS"), "a", encoding="utf-8") as sums:
                     sums.write(f"{digest(os.path.join(path, name))}  {alias}\n")
+            return change
+
+        def listed_as(alias):
+            # The .deb listed as ALIAS alone.
+            return lambda path: list_sums(path, [alias if name == deb else name for name in names])
+
+        def outside(name):
+            # NAME lists a file outside the release.
+            def change(path):
+                write(os.path.join(self.releases, "outside.txt"), "outside\n")
+                with open(os.path.join(path, "SHA256SUMS"), "a", encoding="utf-8") as sums:
+                    sums.write(f"{digest(os.path.join(self.releases, 'outside.txt'))}  {name}\n")
             return change
 
         def linked_sums(path):
@@ -542,7 +554,7 @@ class Publish(unittest.TestCase):
             os.symlink(f"../{os.path.basename(path)}.asc", os.path.join(path, "SHA256SUMS.asc"))
 
         v = self.variant
-        deb = "daytest_1.0.0-1_amd64.deb"
+        deb, package = "daytest_1.0.0-1_amd64.deb", "x86_64/daytest-1.0.0-1-x86_64.pkg.tar.zst"
         names = [name.format("1.0.0") for name in FILES]
         rows = (
             # what, release, name, message
@@ -552,6 +564,15 @@ class Publish(unittest.TestCase):
             ("a file that SHA256SUMS leaves out", v("more", "1.0.0", more), None, None),
             ("a file listed twice", v("twice", "1.0.0", aliased(deb, deb)), None, None),
             ("a file listed twice, and one left out", v("twice-more", "1.0.0", more, aliased(deb, deb)), None, None),
+            ("x and ./x, and one left out", v("dot", "1.0.0", more, aliased(deb, "./" + deb)), None, None),
+            ("./x alone for x", v("dot-alone", "1.0.0", listed_as("./" + deb)), None, None),
+            ("a//b, and one left out", v("slashes", "1.0.0", more, aliased("arch/" + package, "arch//" + package)),
+             None, None),
+            ("a/./b, and one left out", v("dot-inside", "1.0.0", more, aliased("arch/" + package, "arch/./" + package)),
+             None, None),
+            ("../x, and one left out", v("up", "1.0.0", more, outside("../outside.txt")), None, None),
+            ("an absolute name, and one left out",
+             v("absolute", "1.0.0", more, outside(os.path.join(self.releases, "outside.txt"))), None, None),
             ("SHA256SUMS a symbolic link", v("linked-sums", "1.0.0", linked_sums), None, None),
             ("a link", v("link", "1.0.0", top_link), None, None),
             ("a link in a directory, listed", v("listed-link", "1.0.0", listed_link), None, None),
