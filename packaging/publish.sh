@@ -11,11 +11,12 @@
 # A directory to publish holds SHA256SUMS, which names each other file in
 # it once, as find names it (but SHA256SUMS.asc, its signature, a file if it
 # is there), and nothing but those files and directories: no link. DIR holds
-# such directories, and publish.sh's own .daytest-lock, .daytest-staging.*
-# and .daytest-link.* alone, and repo: a link to one of them, the newest
-# repositories (packaging/repos.sh), made anew and given its name by one
-# rename once they are published. So the one address that a user adds for
-# them always leads to the repositories of one release, whole.
+# such directories, and publish.sh's own .daytest-lock (empty: the kernel
+# knows who holds it), .daytest-staging.* and .daytest-link.* alone, and
+# repo: a link to one of them, the newest repositories (packaging/repos.sh),
+# made anew and given its name by one rename once they are published. So
+# the one address that a user adds for them always leads to the
+# repositories of one release, whole.
 #
 # Sourced by scripts/dist, or run:
 #   publish.sh check DIR                DIR may take a release: it does not
@@ -28,13 +29,14 @@
 #                                       under DIR's lock (publish_link)
 # The functions:
 #   publish_check DIR         as check above
-#   publish_lock DIR WHO      DIR made if missing, writable, and locked
-#                             (flock on DIR/.daytest-lock) until this shell
-#                             and the processes it starts have ended; WHO,
-#                             a line, names this publisher to a second one,
-#                             which is refused at once; the staging
-#                             directories of publishes that were stopped
-#                             removed
+#   publish_lock DIR          DIR made if missing, writable, and locked
+#                             (flock on DIR/.daytest-lock, which is left
+#                             empty) until this shell and the processes it
+#                             starts have ended; a second publisher is
+#                             refused at once, and told which process holds
+#                             the lock when this host's kernel can say; the
+#                             staging directories of publishes that were
+#                             stopped removed
 #   publish_dir SOURCE DIR NAME   SOURCE as DIR/NAME, DIR locked first
 #   publish_link DIR NAME     DIR/repo made to lead to DIR/NAME, a
 #                             published directory, unless it leads to a
@@ -116,8 +118,39 @@ publish_is_link() {
 		[ -f "${1%/*}/$target/SHA256SUMS" ]
 }
 
+# publish_holder FILE: "process PID (its command line)" for the process
+# that holds FILE's flock, as this host's kernel tells: the lock line in
+# /proc/PID/fdinfo of each descriptor of the locked open file (a lock that
+# flock(1) takes is held by the processes that share the descriptor, not by
+# flock, which has ended), the first of them whose parent is none of them;
+# nothing (status 1) if none can be seen (another user's, another host's).
+publish_holder() {
+	local fd pid line ppid
+	local -a args
+	local -A holds=()
+	for fd in /proc/[0-9]*/fd/*; do
+		[ "$fd" -ef "$1" ] || continue
+		pid=${fd#/proc/}
+		pid=${pid%%/*}
+		while IFS= read -r line; do
+			[[ $line != lock:*FLOCK* ]] || holds[$pid]=1
+		done 2>/dev/null <"/proc/$pid/fdinfo/${fd##*/}"
+	done 2>/dev/null
+	for pid in "${!holds[@]}"; do
+		ppid=0
+		while IFS=$'\t' read -r line ppid; do
+			[ "$line" != PPid: ] || break
+		done 2>/dev/null <"/proc/$pid/status"
+		[ -z "${holds[${ppid:-0}]:-}" ] || continue
+		mapfile -d '' args 2>/dev/null <"/proc/$pid/cmdline" || continue
+		printf 'process %s (%s)\n' "$pid" "${args[*]}"
+		return 0
+	done
+	return 1
+}
+
 publish_lock() {
-	local dir=$1 who=$2 holder staging
+	local dir=$1 holder staging
 	[ -z "$publish_locked" ] || publish_refuse "$publish_locked is locked already"
 	publish_check "$dir"
 	mkdir -p -- "$dir" 2>/dev/null || publish_refuse "cannot make $dir: give a directory that can be made, or one that is there"
@@ -126,12 +159,14 @@ publish_lock() {
 		publish_refuse "cannot open $dir/.daytest-lock: give a directory that this user can write"
 	flock -n -E 200 "$publish_lock_fd" || case $? in
 	200)
-		holder=$(head -n 1 "$dir/.daytest-lock")
-		publish_refuse "$dir is being published into by ${holder:-another publisher}: try again when it has finished, or give another directory"
+		holder=$(publish_holder "$dir/.daytest-lock") || holder='another publisher'
+		publish_refuse "$dir is being published into by $holder: try again when it has finished, or give another directory"
 		;;
 	*) publish_refuse "cannot lock $dir/.daytest-lock" ;;
 	esac
-	printf '%s\n' "$who" >"$dir/.daytest-lock" || publish_refuse "cannot write $dir/.daytest-lock"
+	# Served with DIR, it holds nothing: what an earlier publisher wrote
+	# there goes.
+	: >"$dir/.daytest-lock" || publish_refuse "cannot empty $dir/.daytest-lock"
 	publish_locked=$dir
 	# Now that no other publisher is at work in DIR, what it holds is as it
 	# will stay, and a staging directory is one that a publish left when it
@@ -235,11 +270,11 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
 	case ${1:-}:$# in
 	check:2) publish_check "$2" ;;
 	publish:4)
-		publish_lock "$3" "publish.sh of $4 (process $$ on $(uname -n), since $(date -u '+%F %T UTC'))"
+		publish_lock "$3"
 		publish_dir "$2" "$3" "$4"
 		;;
 	link:3)
-		publish_lock "$2" "publish.sh of the link to $3 (process $$ on $(uname -n), since $(date -u '+%F %T UTC'))"
+		publish_lock "$2"
 		publish_link "$2" "$3"
 		;;
 	*)

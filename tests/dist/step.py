@@ -16,6 +16,7 @@ the command is run, with PATH as it was, so that what it runs (find's
              ["fail"]: the step fails, and the command is not run
              ["dir", PATH], ["file", PATH]: a directory, or a file that
              holds "mine", made at PATH (unless something is there)
+             ["copy", FROM, TO]: FROM's bytes copied to TO
              ["immutable", PATH]: chattr +i PATH
              ["corrupt", GLOB]: a byte more at the end of every file that
              GLOB names, or that is under a directory it names
@@ -63,6 +64,8 @@ def act(what, *args):
     elif what == "file" and not os.path.lexists(args[0]):
         with open(args[0], "w", encoding="utf-8") as made:
             made.write("mine\n")
+    elif what == "copy":
+        shutil.copyfile(args[0], args[1])
     elif what == "immutable":
         subprocess.run(["chattr", "+i", args[0]], check=True, env=real)
     elif what == "corrupt":

@@ -31,8 +31,8 @@ STEP = os.path.join(HERE, "step.py")
 BASH = shutil.which("bash")
 # The commands that publish.sh runs: in the tests of its steps, each is a
 # stand-in, on a PATH of them alone, so that one missing here fails.
-COMMANDS = ("chmod", "cp", "date", "diff", "find", "flock", "head", "ln", "mkdir", "mktemp", "mv", "readlink", "rm",
-            "sha256sum", "sort", "sync", "tail", "uname")
+COMMANDS = ("chmod", "cp", "diff", "find", "flock", "ln", "mkdir", "mktemp", "mv", "readlink", "rm", "sha256sum", "sort",
+            "sync", "tail")
 # Its messages as the tests read them.
 ENV = {name: value for name, value in os.environ.items() if name != "CDPATH"}
 ENV["LC_ALL"] = "C"
@@ -79,9 +79,8 @@ def fake(directory, version, signed=False):
 
 
 def snapshot(top):
-    """Every name under TOP, with its type and its bytes' sum (but the
-    lock's, which names the last publisher) or its link's target; None if
-    TOP is no directory (or a link to one)."""
+    """Every name under TOP, with its type and its bytes' sum or its link's
+    target; None if TOP is no directory (or a link to one)."""
     if not os.path.isdir(top):
         return None
     entries = []
@@ -94,7 +93,7 @@ def snapshot(top):
             elif stat.S_ISDIR(mode):
                 what = "directory"
             elif stat.S_ISREG(mode):
-                what = "file" if name == ".daytest-lock" else "file " + digest(path)
+                what = "file " + digest(path)
             else:
                 what = "other"
             entries.append((os.path.relpath(path, top), what))
@@ -188,6 +187,7 @@ class Publish(unittest.TestCase):
 
             self.assertEqual(rest(snapshot(directory)), rest(before), "others changed")
             self.assertEqual(entries(directory, r"\.daytest-(staging|link)\..*"), [], "left")
+            self.assertEqual(read(os.path.join(directory, ".daytest-lock")), "", "the lock holds something")
             self.all_verify(directory)
         return run
 
@@ -450,6 +450,9 @@ class Publish(unittest.TestCase):
             ("a link that a stopped publish_link left", "dir",
              holding(published("0.9.0", "repo-0.9.0"), link(".daytest-link.123", "repo-0.9.0")), r("1.0.0"),
              "daytest-1.0.0", 0, None),
+            ("a lock that an earlier publisher wrote its name into", "dir",
+             holding(file(".daytest-lock", "scripts/dist of 0123abc (process 1 on host, since 2026-01-01 UTC)\n")),
+             r("1.0.0"), "daytest-1.0.0", 0, None),
             ("a zip of the user's", "dir", holding(file("daytest-mine.zip")), r("1.0.0"), "daytest-1.0.0", 1,
              no_release.format(r"daytest-mine\.zip")),
             ("..keep", "dir", holding(file("..keep")), r("1.0.0"), "daytest-1.0.0", 1, no_release.format(r"\.\.keep")),
@@ -596,6 +599,15 @@ class Publish(unittest.TestCase):
                     self.publish_into(release, directory, name or "daytest-1.0.2", 1,
                                       message or f"{re.escape(release)} does not verify against its SHA256SUMS")
 
+    def test_lock(self):
+        """The lock holds nothing, while a publish holds it too."""
+        directory = os.path.join(self.top, "dir")
+        run = self.run_at("cp:1", ["copy", os.path.join(directory, ".daytest-lock"), os.path.join(self.top, "seen")],
+                          "publish", self.release("1.0.0"), directory, "daytest-1.0.0")
+        self.assertEqual(run.status, 0, run.err)
+        self.assertEqual(read(os.path.join(self.top, "seen")), "", "the lock held something")
+        self.assertEqual(read(os.path.join(directory, ".daytest-lock")), "", "the lock holds something")
+
     def test_checked_again_under_the_lock(self):
         """What DIR holds is checked again once it is locked: a file of the
         user's made just after the lock is taken is refused."""
@@ -703,7 +715,7 @@ class Publish(unittest.TestCase):
     def test_concurrent(self):
         """A second publish, of 1.0.2, at each step of the first: it publishes
         (before the first holds the lock), or it is refused, naming the
-        first; the first publishes either way."""
+        process that holds it; the first publishes either way."""
         steps, _ = self.prepare()
         published = refused = 0
         for step in steps:
@@ -719,8 +731,9 @@ class Publish(unittest.TestCase):
                                      snapshot(self.release("1.0.2")), "the second said it published, and did not")
                 else:
                     refused += 1
-                    self.assertRegex(run.run["err"], r"is being published into by publish\.sh of daytest-1\.0\.1 "
-                                     r"\(process [0-9]+ on .*, since .*\): try again")
+                    self.assertEqual(run.run["err"], f"publish.sh: {directory} is being published into by process "
+                                     f"{run.pid} ({' '.join(run.argv)}): try again when it has finished, or give "
+                                     f"another directory\n")
                     self.assertFalse(os.path.lexists(os.path.join(directory, "daytest-1.0.2")))
                 self.all_verify(directory)
         self.assertGreater(published, 0, "the second was published at no step")
