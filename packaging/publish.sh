@@ -37,7 +37,10 @@
 #                             the lock when this host's kernel can say; the
 #                             staging directories of publishes that were
 #                             stopped removed
-#   publish_dir SOURCE DIR NAME   SOURCE as DIR/NAME, DIR locked first
+#   publish_dir SOURCE DIR NAME   SOURCE as DIR/NAME, DIR locked first; a
+#                             NAME published with other bytes is refused,
+#                             saying which files differ, or which keys
+#                             signed when the signature alone does
 #   publish_link DIR NAME     DIR/repo made to lead to DIR/NAME, a
 #                             published directory, unless it leads to a
 #                             newer one (by the version in the name) already;
@@ -190,6 +193,72 @@ publish_may() {
 	esac
 }
 
+# publish_signers FILE: the keys that made the signatures in FILE, each
+# by the fingerprint that its issuer subpacket gives (or its key ID), as
+# gpg reads the packets, without a keyring.
+publish_signers() {
+	local line keys='' key=''
+	while IFS= read -r line; do
+		if [[ $line =~ ^:signature\ packet:.*\ keyid\ ([0-9A-F]+) ]]; then
+			keys+=${key:+$key, }
+			key="key ID ${BASH_REMATCH[1]}"
+		elif [[ $line =~ \(issuer\ fpr\ v[0-9]+\ ([0-9A-F]+)\) ]] && [ -n "$key" ]; then
+			key="key ${BASH_REMATCH[1]}"
+		fi
+	done < <(gpg --no-options --no-keyring --homedir /dev/null --batch --list-packets -- "$1" 2>/dev/null)
+	keys+=$key
+	echo "${keys:-no key that gpg can read}"
+}
+
+# publish_differs SOURCE PUBLISHED: what SOURCE, which verifies, is
+# published "with", in PUBLISHED, which holds other bytes under its name:
+# the files that differ, by their SHA256SUMS, if PUBLISHED verifies; or else
+# the signature, by the keys that signed it.
+publish_differs() {
+	local line name other='' only_source='' only_published='' source_keys published_keys
+	local -A source=() published=()
+	if ! publish_verify "$2"; then
+		echo "other bytes: $2 does not verify against its SHA256SUMS (it was changed after it was published?)"
+		return
+	fi
+	while IFS= read -r line; do
+		source[${line:66}]=${line:0:64}
+	done <"$1/SHA256SUMS"
+	while IFS= read -r line; do
+		name=${line:66}
+		published[$name]=1
+		if [ -z "${source[$name]:-}" ]; then
+			only_published+=", $name"
+		elif [ "${source[$name]}" != "${line:0:64}" ]; then
+			other+=", $name"
+		fi
+	done <"$2/SHA256SUMS"
+	while IFS= read -r line; do
+		[ -n "${published[${line:66}]:-}" ] || only_source+=", ${line:66}"
+	done <"$1/SHA256SUMS"
+	if [ -n "$other$only_source$only_published" ]; then
+		other=${other:+; other bytes for ${other#, }}
+		only_source=${only_source:+; files only in $1: ${only_source#, }}
+		only_published=${only_published:+; files only in $2: ${only_published#, }}
+		line=$other$only_source$only_published
+		echo "${line#; }"
+	elif ! cmp -s -- "$1/SHA256SUMS" "$2/SHA256SUMS"; then
+		echo "the same files, listed otherwise in SHA256SUMS"
+	elif [ ! -f "$1/SHA256SUMS.asc" ] || [ ! -f "$2/SHA256SUMS.asc" ]; then
+		echo "the same files; only $([ -f "$1/SHA256SUMS.asc" ] && echo "$1" || echo "$2") is signed (SHA256SUMS.asc)"
+	elif ! cmp -s -- "$1/SHA256SUMS.asc" "$2/SHA256SUMS.asc"; then
+		source_keys=$(publish_signers "$1/SHA256SUMS.asc")
+		published_keys=$(publish_signers "$2/SHA256SUMS.asc")
+		if [ "$source_keys" = "$published_keys" ]; then
+			echo "the same files, signed again (SHA256SUMS.asc) by the same $source_keys"
+		else
+			echo "the same files, signed (SHA256SUMS.asc) by another key: $source_keys, where the published one is signed by $published_keys"
+		fi
+	else
+		echo "the same files and signature, and other empty directories"
+	fi
+}
+
 # publish_dir SOURCE DIR NAME, in a shell of its own, whose traps remove its
 # staging directory, and nothing else, however it ends.
 publish_dir() (
@@ -199,11 +268,14 @@ publish_dir() (
 	publish_verify "$source" ||
 		publish_refuse "$source does not verify against its SHA256SUMS, which must list its every file: nothing published"
 	if [ -e "$dir/$name" ] || [ -L "$dir/$name" ]; then
-		if [ -d "$dir/$name" ] && [ ! -L "$dir/$name" ] && diff -rq --no-dereference -- "$source" "$dir/$name" >/dev/null 2>&1; then
+		if [ ! -d "$dir/$name" ] || [ -L "$dir/$name" ]; then
+			publish_refuse "$dir/$name is there, and is no published directory: it is left as it is; nothing published"
+		fi
+		if diff -rq --no-dereference -- "$source" "$dir/$name" >/dev/null 2>&1; then
 			echo "$publisher: $dir/$name is published already, with these same bytes: nothing to do"
 			exit 0
 		fi
-		publish_refuse "$dir/$name is published already, with other bytes (another commit of the same version?): a published release is never replaced; give this one another version, or another directory"
+		publish_refuse "$dir/$name is published already, with $(publish_differs "$source" "$dir/$name"). A published release is never replaced: give this one another version, or another directory"
 	fi
 	# shellcheck disable=SC2154 # set in the trap
 	trap 'left=$?; [ -z "$staging" ] || rm -rf -- "$staging" 2>/dev/null; exit "$left"' EXIT

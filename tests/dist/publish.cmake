@@ -29,7 +29,7 @@ function(publish_test name timeout)
                        FIXTURES_REQUIRED "${test_FIXTURES}")
 endfunction()
 
-foreach(name directories releases lock checked_again_under_the_lock sync_order full_disk link)
+foreach(name directories releases other_bytes lock checked_again_under_the_lock sync_order full_disk link)
   publish_test(${name} 60)
 endforeach()
 foreach(name stopped_by_TERM stopped_by_INT stopped_by_KILL failing_at_each_step taken_by_a_directory

@@ -31,8 +31,8 @@ STEP = os.path.join(HERE, "step.py")
 BASH = shutil.which("bash")
 # The commands that publish.sh runs: in the tests of its steps, each is a
 # stand-in, on a PATH of them alone, so that one missing here fails.
-COMMANDS = ("chmod", "cp", "diff", "find", "flock", "ln", "mkdir", "mktemp", "mv", "readlink", "rm", "sha256sum", "sort",
-            "sync", "tail")
+COMMANDS = ("chmod", "cmp", "cp", "diff", "find", "flock", "gpg", "ln", "mkdir", "mktemp", "mv", "readlink", "rm",
+            "sha256sum", "sort", "sync", "tail")
 # Its messages as the tests read them.
 ENV = {name: value for name, value in os.environ.items() if name != "CDPATH"}
 ENV["LC_ALL"] = "C"
@@ -422,12 +422,6 @@ class Publish(unittest.TestCase):
             write(os.path.join(sub, "repo", "SHA256SUMS"), "")
             list_sums(sub, ["repo/SHA256SUMS"])
 
-        def another_commit(path):
-            with open(os.path.join(path, "daytest_1.0.0-1_amd64.deb"), "a", encoding="utf-8") as deb:
-                deb.write("another commit\n")
-            list_sums(path, [name.format("1.0.0") for name in FILES])
-
-        other = self.variant("other", "1.0.0", another_commit)
         no_release = "holds {}, which is no release"
         rows = (
             # what, DIR (in a directory of the row's own), made by, release, name, expected, message
@@ -439,8 +433,6 @@ class Publish(unittest.TestCase):
              "daytest-1.0.1", 0, None),
             ("the same release again", "dir", holding(published(r("1.0.0"), "daytest-1.0.0")), r("1.0.0"),
              "daytest-1.0.0", "same", None),
-            ("another commit of the same version", "dir", holding(published("1.0.0", "daytest-1.0.0")), other, "daytest-1.0.0",
-             1, r"daytest-1\.0\.0 is published already, with other bytes .*never replaced"),
             ("a staging directory left by a stopped publish", "dir",
              holding(file(".daytest-staging.AbC123/daytest_1.0.0-1_amd64.deb", "half a copy\n")), r("1.0.0"),
              "daytest-1.0.0", 0, None),
@@ -598,6 +590,108 @@ class Publish(unittest.TestCase):
                 else:
                     self.publish_into(release, directory, name or "daytest-1.0.2", 1,
                                       message or f"{re.escape(release)} does not verify against its SHA256SUMS")
+
+    def test_other_bytes(self):
+        """A second publish of a published name, with other bytes: refused,
+        saying what differs, the files, or the keys that signed."""
+        home = os.path.join(self.top, "gnupg")
+        os.mkdir(home, 0o700)
+
+        def gpg(*args):
+            return subprocess.run(["gpg", "--homedir", home, "--batch", "--pinentry-mode", "loopback",
+                                   "--passphrase", "", *args], capture_output=True, text=True, check=True).stdout
+
+        # The agent that gpg starts for the keys goes with the test.
+        for command in ("--remove-socketdir",), ("--kill", "all"):
+            self.addCleanup(subprocess.run, ["gpgconf", "--homedir", home, *command], capture_output=True, check=False)
+        keys = []
+        for user in ("releaser <releaser@example.org>", "another <another@example.org>"):
+            gpg("--quick-generate-key", user, "ed25519", "sign", "never")
+            keys.append(re.findall(r"^fpr:+([0-9A-F]{40}):", gpg("--with-colons", "--list-keys", user), re.M)[0])
+
+        def signed(key, *options):
+            def sign(path):
+                os.remove(os.path.join(path, "SHA256SUMS.asc"))
+                gpg("--local-user", key, *options, "--armor", "--detach-sign", "-o",
+                    os.path.join(path, "SHA256SUMS.asc"), os.path.join(path, "SHA256SUMS"))
+            return sign
+
+        release = os.path.join(self.releases, "signed")
+        fake(release, "1.0.0", signed=True)
+        files = [name.format("1.0.0") for name in FILES]
+        signed(keys[0])(release)
+
+        def variant(name, *changes):
+            path = os.path.join(self.releases, name)
+            shutil.copytree(release, path)
+            for change in changes:
+                change(path)
+            return path
+
+        def changed(*names):
+            def change(path):
+                for name in names:
+                    with open(os.path.join(path, name), "a", encoding="utf-8") as file:
+                        file.write("another commit\n")
+            return change
+
+        def listed(names):
+            return lambda path: list_sums(path, names)
+
+        def removed(name):
+            return lambda path: os.remove(os.path.join(path, name))
+
+        def written(name, text):
+            return lambda path: write(os.path.join(path, name), text)
+
+        template = os.path.join(self.top, "template")
+        self.published(release, template, "daytest-1.0.0")
+        published = os.path.join("{dir}", "daytest-1.0.0")
+        rows = (
+            # what, the release, what is said, the published one changed by
+            ("the same bytes", release, None, None),
+            ("another commit's sources and .deb", variant("commit", changed(files[0], files[1]), listed(files)),
+             f"other bytes for {files[0]}, {files[1]}", None),
+            ("a file more", variant("more", written("extra.txt", "more\n"), listed(files + ["extra.txt"])),
+             "files only in {source}: extra.txt", None),
+            ("a file less", variant("less", removed(files[2]), listed(files[:2] + files[3:])),
+             f"files only in {published}: {files[2]}", None),
+            ("a file less, another's bytes and a file more",
+             variant("all", removed(files[2]), written("extra.txt", "more\n"), changed(files[0]),
+                     listed(files[:2] + files[3:] + ["extra.txt"])),
+             f"other bytes for {files[0]}; files only in {{source}}: extra.txt; files only in {published}: {files[2]}",
+             None),
+            ("the files listed in another order", variant("order", listed(files[::-1])),
+             "the same files, listed otherwise in SHA256SUMS", None),
+            ("signed by another key", variant("key", signed(keys[1])),
+             f"the same files, signed (SHA256SUMS.asc) by another key: key {keys[1]}, where the published one is "
+             f"signed by key {keys[0]}", None),
+            ("signed again by the same key", variant("again", signed(keys[0], "--digest-algo", "SHA512")),
+             f"the same files, signed again (SHA256SUMS.asc) by the same key {keys[0]}", None),
+            ("a signature that gpg cannot read", variant("unreadable", written("SHA256SUMS.asc", "no signature\n")),
+             "the same files, signed (SHA256SUMS.asc) by another key: no key that gpg can read, where the published "
+             f"one is signed by key {keys[0]}", None),
+            ("unsigned", variant("unsigned", removed("SHA256SUMS.asc")),
+             f"the same files; only {published} is signed (SHA256SUMS.asc)", None),
+            ("the published one changed since", release,
+             f"other bytes: {published} does not verify against its SHA256SUMS (it was changed after it was "
+             "published?)",
+             lambda directory: write(os.path.join(directory, "daytest-1.0.0", files[1]), "changed\n")),
+        )
+        for what, source, said, change in rows:
+            with self.subTest(what):
+                directory = self.fresh(template)
+                if change:
+                    change(directory)
+                if said is None:
+                    self.publish_into(source, directory, "daytest-1.0.0", "same")
+                    continue
+                run = self.publish_into(source, directory, "daytest-1.0.0", 1,
+                                        r"daytest-1\.0\.0 is published already, with .*\. A published "
+                                        r"release is never replaced: give this one another version, or another "
+                                        r"directory\n$")
+                self.assertIn(f"is published already, with {said.format(source=source, dir=directory)}. A published",
+                              run.stderr)
 
     def test_lock(self):
         """The lock holds nothing, while a publish holds it too."""
@@ -779,7 +873,7 @@ class Publish(unittest.TestCase):
     def test_release(self):
         """The release that scripts/dist published: published again, nothing
         done; a copy with another commit's sources refused under its name,
-        and published beside it under the next version's."""
+        saying so, and published beside it under the next version's."""
         release, published = os.environ.get("DAYTEST_RELEASE"), os.environ.get("DAYTEST_PUBLISHED")
         self.assertTrue(release and published, "no DAYTEST_RELEASE and DAYTEST_PUBLISHED")
         name = os.path.basename(release)
@@ -796,7 +890,8 @@ class Publish(unittest.TestCase):
         shutil.copytree(published, copy, symlinks=True)
         with self.subTest("another commit's, under its name"):
             self.publish_into(other, copy, name, 1,
-                              rf"{re.escape(name)} is published already, with other bytes")
+                              rf"{re.escape(name)} is published already, with other bytes for "
+                              rf"{re.escape(name)}\.tar\.gz\. A published release is never replaced")
         with self.subTest("another commit's, as the next version"):
             self.publish_into(other, copy, f"{head}.{int(last) + 1}", 0)
 
