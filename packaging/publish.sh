@@ -13,10 +13,10 @@
 # is there), and nothing but those files and directories: no link. DIR holds
 # such directories, and publish.sh's own .daytest-lock (empty: the kernel
 # knows who holds it), .daytest-staging.* and .daytest-link.* alone, and
-# repo: a link to one of them, the newest repositories (packaging/repos.sh),
-# made anew and given its name by one rename once they are published. So
-# the one address that a user adds for them always leads to the
-# repositories of one release, whole.
+# repo: a link to one of them beside it, the newest repositories
+# (packaging/repos.sh), made anew and given its name by one rename once they
+# are published. So the one address that a user adds for them always leads
+# to the repositories of one release, whole.
 #
 # Sourced by scripts/dist, or run:
 #   publish.sh check DIR                DIR may take a release: it does not
@@ -43,8 +43,9 @@
 #                             signed when the signature alone does
 #   publish_link DIR NAME     DIR/repo made to lead to DIR/NAME, a
 #                             published directory, unless it leads to a
-#                             newer one (by the version in the name) already;
-#                             DIR locked first
+#                             newer one (by the version in the name, as
+#                             sort -V orders versions) already; DIR locked
+#                             first
 # Messages begin with $publisher (default: publish.sh).
 publisher=${publisher:-publish.sh}
 publish_lock_fd=
@@ -105,7 +106,7 @@ publish_check() {
 		.daytest-lock) [ ! -f "$dir/$entry" ] || [ -L "$dir/$entry" ] || continue ;;
 		.daytest-staging.*) [ ! -d "$dir/$entry" ] || [ -L "$dir/$entry" ] || continue ;;
 		# A link that a stopped publish_link left, and the one it makes.
-		.daytest-link.* | repo) ! publish_is_link "$dir/$entry" || continue ;;
+		.daytest-link.* | repo) ! publish_link_target "$dir/$entry" >/dev/null || continue ;;
 		.*) ;;
 		*) [ ! -f "$dir/$entry/SHA256SUMS" ] || [ -L "$dir/$entry" ] || continue ;;
 		esac
@@ -113,12 +114,13 @@ publish_check() {
 	done
 }
 
-# publish_is_link PATH: PATH is a link to a published directory beside it.
-publish_is_link() {
+# publish_link_target PATH: where PATH leads, if it is a link to a
+# published directory beside it, named without a path (not ../x, ./x, x/y).
+publish_link_target() {
 	local target
 	[ -L "$1" ] && target=$(readlink -- "$1") || return 1
 	[[ $target != */* && $target != .* ]] && [ -d "${1%/*}/$target" ] && [ ! -L "${1%/*}/$target" ] &&
-		[ -f "${1%/*}/$target/SHA256SUMS" ]
+		[ -f "${1%/*}/$target/SHA256SUMS" ] && printf '%s\n' "$target"
 }
 
 # publish_holder FILE: "process PID (its command line)" for the process
@@ -317,7 +319,10 @@ publish_link() (
 	publish_may "$dir" "$name" 'published directory'
 	[ -d "$dir/$name" ] && [ ! -L "$dir/$name" ] && [ -f "$dir/$name/SHA256SUMS" ] ||
 		publish_refuse "$dir/$name is no published directory: $dir/repo left as it was"
-	old=$(readlink -- "$dir/repo" 2>/dev/null) || old=
+	if [ -e "$dir/repo" ] || [ -L "$dir/repo" ]; then
+		old=$(publish_link_target "$dir/repo") ||
+			publish_refuse "$dir/repo is no link to a published directory beside it: left as it is"
+	fi
 	if [ "$old" = "$name" ]; then
 		exit 0
 	elif [ -n "$old" ] && [ "$(printf '%s\n' "$name" "$old" | sort -V | tail -n 1)" = "$old" ]; then

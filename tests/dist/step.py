@@ -16,6 +16,8 @@ the command is run, with PATH as it was, so that what it runs (find's
              ["fail"]: the step fails, and the command is not run
              ["dir", PATH], ["file", PATH]: a directory, or a file that
              holds "mine", made at PATH (unless something is there)
+             ["link", PATH, TARGET]: PATH made a symbolic link to TARGET,
+             in one rename over what was there
              ["copy", FROM, TO]: FROM's bytes copied to TO
              ["immutable", PATH]: chattr +i PATH
              ["corrupt", GLOB]: a byte more at the end of every file that
@@ -64,6 +66,9 @@ def act(what, *args):
     elif what == "file" and not os.path.lexists(args[0]):
         with open(args[0], "w", encoding="utf-8") as made:
             made.write("mine\n")
+    elif what == "link":
+        os.symlink(args[1], args[0] + ".new")
+        os.replace(args[0] + ".new", args[0])
     elif what == "copy":
         shutil.copyfile(args[0], args[1])
     elif what == "immutable":

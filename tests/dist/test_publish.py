@@ -836,7 +836,7 @@ class Publish(unittest.TestCase):
     def test_link(self):
         """DIR/repo made to lead to the newest repositories, by version (1.0.10
         after 1.0.9), never to older ones nor to what is no published
-        directory."""
+        directory; a repo with a path, made under the lock, refused."""
         template = self.link_template("1.0.0", "1.0.1", "1.0.9", "1.0.10")
         rows = (
             # what, repo before, name, repo after, message, stream
@@ -860,6 +860,23 @@ class Publish(unittest.TestCase):
                 if before:
                     os.symlink(before, os.path.join(directory, "repo"))
                 self.link_into(directory, name, want, message, stream)
+        # The last readlink is publish_link's own.
+        raced = os.path.join(self.top, "raced")
+        shutil.copytree(template, raced, symlinks=True)
+        os.symlink("repo-1.0.0", os.path.join(raced, "repo"))
+        write(os.path.join(raced, "sub", "repo", "SHA256SUMS"), "")
+        list_sums(os.path.join(raced, "sub"), ["repo/SHA256SUMS"])
+        self.published(self.release("0.1"), os.path.join(self.top, "elsewhere"), "repo-0.1")
+        run = self.run_at(None, None, "link", self.fresh(raced), "repo-1.0.1")
+        last = [entry["step"] for entry in run.log if entry["step"].startswith("readlink:")][-1]
+        for target in ("../elsewhere/repo-0.1", "./repo-1.0.0", "sub/repo"):
+            with self.subTest(f"repo made to lead to {target} under the lock"):
+                directory = self.fresh(raced)
+                run = self.run_at(last, ["link", os.path.join(directory, "repo"), target], "link", directory,
+                                  "repo-1.0.1")
+                self.assertEqual(run.status, 1, f"not refused: {run.out}")
+                self.assertIn("repo is no link to a published directory beside it: left as it is", run.err)
+                self.assertEqual(os.readlink(os.path.join(directory, "repo")), target)
 
     def test_link_stopped_by_TERM(self):
         self.link_stopped("TERM")
