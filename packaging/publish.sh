@@ -8,14 +8,15 @@
 # staging directory that the next publish removes. Nothing else in DIR is
 # ever changed or removed; a name that is published is never replaced.
 #
-# A directory to publish holds SHA256SUMS, which lists every other file in
-# it (but SHA256SUMS.asc, its signature, if it is there), and nothing but
-# directories and files. DIR holds such directories, and publish.sh's own
-# .daytest-lock, .daytest-staging.* and .daytest-link.* alone, and repo: a
-# link to one of them, the newest repositories (packaging/repos.sh), made
-# anew and given its name by one rename once they are published. So the
-# one address that a user adds for them always leads to the repositories of
-# one release, whole.
+# A directory to publish holds SHA256SUMS, which names each other file in
+# it once, as find names it (but SHA256SUMS.asc, its signature, a file if it
+# is there), and nothing but those files and directories: no link. DIR holds
+# such directories, and publish.sh's own .daytest-lock (empty: the kernel
+# knows who holds it), .daytest-staging.* and .daytest-link.* alone, and
+# repo: a link to one of them beside it, the newest repositories
+# (packaging/repos.sh), made anew and given its name by one rename once they
+# are published. So the one address that a user adds for them always leads
+# to the repositories of one release, whole.
 #
 # Sourced by scripts/dist, or run:
 #   publish.sh check DIR                DIR may take a release: it does not
@@ -28,18 +29,23 @@
 #                                       under DIR's lock (publish_link)
 # The functions:
 #   publish_check DIR         as check above
-#   publish_lock DIR WHO      DIR made if missing, writable, and locked
-#                             (flock on DIR/.daytest-lock) until this shell
-#                             and the processes it starts have ended; WHO,
-#                             a line, names this publisher to a second one,
-#                             which is refused at once; the staging
-#                             directories of publishes that were stopped
-#                             removed
-#   publish_dir SOURCE DIR NAME   SOURCE as DIR/NAME, DIR locked first
+#   publish_lock DIR          DIR made if missing, writable, and locked
+#                             (flock on DIR/.daytest-lock, which is left
+#                             empty) until this shell and the processes it
+#                             starts have ended; a second publisher is
+#                             refused at once, and told which process holds
+#                             the lock when this host's kernel can say; the
+#                             staging directories of publishes that were
+#                             stopped removed
+#   publish_dir SOURCE DIR NAME   SOURCE as DIR/NAME, DIR locked first; a
+#                             NAME published with other bytes is refused,
+#                             saying which files differ, or which keys
+#                             signed when the signature alone does
 #   publish_link DIR NAME     DIR/repo made to lead to DIR/NAME, a
 #                             published directory, unless it leads to a
-#                             newer one (by the version in the name) already;
-#                             DIR locked first
+#                             newer one (by the version in the name, as
+#                             sort -V orders versions) already; DIR locked
+#                             first
 # Messages begin with $publisher (default: publish.sh).
 publisher=${publisher:-publish.sh}
 publish_lock_fd=
@@ -50,29 +56,37 @@ publish_refuse() {
 	exit 1
 }
 
-# publish_verify DIR: SHA256SUMS lists every other file under DIR but its
-# signature, SHA256SUMS.asc, DIR holds nothing but files and directories,
-# and every sum holds. (As many names as files, each listed once and each
-# there, are those files.)
+# publish_verify DIR: the files under DIR are the names that SHA256SUMS
+# lists, each once, as find names them (./x, a//b, ../x or /x is no file's
+# name: it leaves a name unmatched), but SHA256SUMS, a file, and its
+# signature, SHA256SUMS.asc, a file that it does not list; DIR holds nothing
+# but files and directories; and every sum holds.
 publish_verify() {
-	local line types
+	local line entry found=0 ended=''
 	local -A listed=()
 	[ -f "$1/SHA256SUMS" ] && [ ! -L "$1/SHA256SUMS" ] || return 1
 	while IFS= read -r line; do
 		[[ $line =~ ^[0-9a-f]{64}\ [\ *](.+)$ ]] && [ -z "${listed[${BASH_REMATCH[1]}]:-}" ] || return 1
 		listed[${BASH_REMATCH[1]}]=1
 	done <"$1/SHA256SUMS"
-	# The type of each but SHA256SUMS, a letter each; d for a directory.
-	types=$(find "$1" -mindepth 1 ! -path "$1/SHA256SUMS" -printf '%y') || return 1
-	types=${types//d/}
-	# The signature is a file that SHA256SUMS does not list.
-	if [ -e "$1/SHA256SUMS.asc" ] || [ -L "$1/SHA256SUMS.asc" ]; then
-		[ -f "$1/SHA256SUMS.asc" ] && [ ! -L "$1/SHA256SUMS.asc" ] && [ -z "${listed[SHA256SUMS.asc]:-}" ] ||
-			return 1
-		types=${types%f}
-	fi
-	[[ $types != *[!f]* ]] && [ "${#types}" = "${#listed[@]}" ] &&
-		(cd "$1" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1)
+	# Each entry's type, a letter, and its path below DIR, a NUL after each;
+	# then ".", once find has listed them all.
+	while IFS= read -r -d '' entry; do
+		case ${entry:0:1}:${entry:2} in
+		d:SHA256SUMS.asc) return 1 ;;
+		f:SHA256SUMS | f:SHA256SUMS.asc | d:*) ;;
+		f:*)
+			[ -n "${listed[${entry:2}]:-}" ] || return 1
+			found=$((found + 1))
+			;;
+		.:) ended=1 ;;
+		*) return 1 ;;
+		esac
+	done < <(find "$1" -mindepth 1 -printf '%y %P\0' && printf '.\0')
+	# Every file found is listed, and find names none twice: as many as are
+	# listed are all of them (SHA256SUMS.asc listed is one too many).
+	[ -n "$ended" ] && [ "$found" = "${#listed[@]}" ] &&
+		(CDPATH='' cd -- "$1" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1)
 }
 
 publish_check() {
@@ -92,7 +106,7 @@ publish_check() {
 		.daytest-lock) [ ! -f "$dir/$entry" ] || [ -L "$dir/$entry" ] || continue ;;
 		.daytest-staging.*) [ ! -d "$dir/$entry" ] || [ -L "$dir/$entry" ] || continue ;;
 		# A link that a stopped publish_link left, and the one it makes.
-		.daytest-link.* | repo) ! publish_is_link "$dir/$entry" || continue ;;
+		.daytest-link.* | repo) ! publish_link_target "$dir/$entry" >/dev/null || continue ;;
 		.*) ;;
 		*) [ ! -f "$dir/$entry/SHA256SUMS" ] || [ -L "$dir/$entry" ] || continue ;;
 		esac
@@ -100,16 +114,48 @@ publish_check() {
 	done
 }
 
-# publish_is_link PATH: PATH is a link to a published directory beside it.
-publish_is_link() {
+# publish_link_target PATH: where PATH leads, if it is a link to a
+# published directory beside it, named without a path (not ../x, ./x, x/y).
+publish_link_target() {
 	local target
 	[ -L "$1" ] && target=$(readlink -- "$1") || return 1
 	[[ $target != */* && $target != .* ]] && [ -d "${1%/*}/$target" ] && [ ! -L "${1%/*}/$target" ] &&
-		[ -f "${1%/*}/$target/SHA256SUMS" ]
+		[ -f "${1%/*}/$target/SHA256SUMS" ] && printf '%s\n' "$target"
+}
+
+# publish_holder FILE: "process PID (its command line)" for the process
+# that holds FILE's flock, as this host's kernel tells: the lock line in
+# /proc/PID/fdinfo of each descriptor of the locked open file (a lock that
+# flock(1) takes is held by the processes that share the descriptor, not by
+# flock, which has ended), the first of them whose parent is none of them;
+# nothing (status 1) if none can be seen (another user's, another host's).
+publish_holder() {
+	local fd pid line ppid
+	local -a args
+	local -A holds=()
+	for fd in /proc/[0-9]*/fd/*; do
+		[ "$fd" -ef "$1" ] || continue
+		pid=${fd#/proc/}
+		pid=${pid%%/*}
+		while IFS= read -r line; do
+			[[ $line != lock:*FLOCK* ]] || holds[$pid]=1
+		done 2>/dev/null <"/proc/$pid/fdinfo/${fd##*/}"
+	done 2>/dev/null
+	for pid in "${!holds[@]}"; do
+		ppid=0
+		while IFS=$'\t' read -r line ppid; do
+			[ "$line" != PPid: ] || break
+		done 2>/dev/null <"/proc/$pid/status"
+		[ -z "${holds[${ppid:-0}]:-}" ] || continue
+		mapfile -d '' args 2>/dev/null <"/proc/$pid/cmdline" || continue
+		printf 'process %s (%s)\n' "$pid" "${args[*]}"
+		return 0
+	done
+	return 1
 }
 
 publish_lock() {
-	local dir=$1 who=$2 holder staging
+	local dir=$1 holder staging
 	[ -z "$publish_locked" ] || publish_refuse "$publish_locked is locked already"
 	publish_check "$dir"
 	mkdir -p -- "$dir" 2>/dev/null || publish_refuse "cannot make $dir: give a directory that can be made, or one that is there"
@@ -118,12 +164,14 @@ publish_lock() {
 		publish_refuse "cannot open $dir/.daytest-lock: give a directory that this user can write"
 	flock -n -E 200 "$publish_lock_fd" || case $? in
 	200)
-		holder=$(head -n 1 "$dir/.daytest-lock")
-		publish_refuse "$dir is being published into by ${holder:-another publisher}: try again when it has finished, or give another directory"
+		holder=$(publish_holder "$dir/.daytest-lock") || holder='another publisher'
+		publish_refuse "$dir is being published into by $holder: try again when it has finished, or give another directory"
 		;;
 	*) publish_refuse "cannot lock $dir/.daytest-lock" ;;
 	esac
-	printf '%s\n' "$who" >"$dir/.daytest-lock" || publish_refuse "cannot write $dir/.daytest-lock"
+	# Served with DIR, it holds nothing: what an earlier publisher wrote
+	# there goes.
+	: >"$dir/.daytest-lock" || publish_refuse "cannot empty $dir/.daytest-lock"
 	publish_locked=$dir
 	# Now that no other publisher is at work in DIR, what it holds is as it
 	# will stay, and a staging directory is one that a publish left when it
@@ -147,6 +195,72 @@ publish_may() {
 	esac
 }
 
+# publish_signers FILE: the keys that made the signatures in FILE, each
+# by the fingerprint that its issuer subpacket gives (or its key ID), as
+# gpg reads the packets, without a keyring.
+publish_signers() {
+	local line keys='' key=''
+	while IFS= read -r line; do
+		if [[ $line =~ ^:signature\ packet:.*\ keyid\ ([0-9A-F]+) ]]; then
+			keys+=${key:+$key, }
+			key="key ID ${BASH_REMATCH[1]}"
+		elif [[ $line =~ \(issuer\ fpr\ v[0-9]+\ ([0-9A-F]+)\) ]] && [ -n "$key" ]; then
+			key="key ${BASH_REMATCH[1]}"
+		fi
+	done < <(gpg --no-options --no-keyring --homedir /dev/null --batch --list-packets -- "$1" 2>/dev/null)
+	keys+=$key
+	echo "${keys:-no key that gpg can read}"
+}
+
+# publish_differs SOURCE PUBLISHED: what SOURCE, which verifies, is
+# published "with", in PUBLISHED, which holds other bytes under its name:
+# the files that differ, by their SHA256SUMS, if PUBLISHED verifies; or else
+# the signature, by the keys that signed it.
+publish_differs() {
+	local line name other='' only_source='' only_published='' source_keys published_keys
+	local -A source=() published=()
+	if ! publish_verify "$2"; then
+		echo "other bytes: $2 does not verify against its SHA256SUMS (it was changed after it was published?)"
+		return
+	fi
+	while IFS= read -r line; do
+		source[${line:66}]=${line:0:64}
+	done <"$1/SHA256SUMS"
+	while IFS= read -r line; do
+		name=${line:66}
+		published[$name]=1
+		if [ -z "${source[$name]:-}" ]; then
+			only_published+=", $name"
+		elif [ "${source[$name]}" != "${line:0:64}" ]; then
+			other+=", $name"
+		fi
+	done <"$2/SHA256SUMS"
+	while IFS= read -r line; do
+		[ -n "${published[${line:66}]:-}" ] || only_source+=", ${line:66}"
+	done <"$1/SHA256SUMS"
+	if [ -n "$other$only_source$only_published" ]; then
+		other=${other:+; other bytes for ${other#, }}
+		only_source=${only_source:+; files only in $1: ${only_source#, }}
+		only_published=${only_published:+; files only in $2: ${only_published#, }}
+		line=$other$only_source$only_published
+		echo "${line#; }"
+	elif ! cmp -s -- "$1/SHA256SUMS" "$2/SHA256SUMS"; then
+		echo "the same files, listed otherwise in SHA256SUMS"
+	elif [ ! -f "$1/SHA256SUMS.asc" ] || [ ! -f "$2/SHA256SUMS.asc" ]; then
+		echo "the same files; only $([ -f "$1/SHA256SUMS.asc" ] && echo "$1" || echo "$2") is signed (SHA256SUMS.asc)"
+	elif ! cmp -s -- "$1/SHA256SUMS.asc" "$2/SHA256SUMS.asc"; then
+		source_keys=$(publish_signers "$1/SHA256SUMS.asc")
+		published_keys=$(publish_signers "$2/SHA256SUMS.asc")
+		if [ "$source_keys" = "$published_keys" ]; then
+			echo "the same files, signed again (SHA256SUMS.asc) by the same $source_keys"
+		else
+			echo "the same files, signed (SHA256SUMS.asc) by another key: $source_keys, where the published one is signed by $published_keys"
+		fi
+	else
+		echo "the same files and signature, and other empty directories"
+	fi
+}
+
 # publish_dir SOURCE DIR NAME, in a shell of its own, whose traps remove its
 # staging directory, and nothing else, however it ends.
 publish_dir() (
@@ -156,11 +270,14 @@ publish_dir() (
 	publish_verify "$source" ||
 		publish_refuse "$source does not verify against its SHA256SUMS, which must list its every file: nothing published"
 	if [ -e "$dir/$name" ] || [ -L "$dir/$name" ]; then
-		if [ -d "$dir/$name" ] && [ ! -L "$dir/$name" ] && diff -rq --no-dereference -- "$source" "$dir/$name" >/dev/null 2>&1; then
+		if [ ! -d "$dir/$name" ] || [ -L "$dir/$name" ]; then
+			publish_refuse "$dir/$name is there, and is no published directory: it is left as it is; nothing published"
+		fi
+		if diff -rq --no-dereference -- "$source" "$dir/$name" >/dev/null 2>&1; then
 			echo "$publisher: $dir/$name is published already, with these same bytes: nothing to do"
 			exit 0
 		fi
-		publish_refuse "$dir/$name is published already, with other bytes (another commit of the same version?): a published release is never replaced; give this one another version, or another directory"
+		publish_refuse "$dir/$name is published already, with $(publish_differs "$source" "$dir/$name"). A published release is never replaced: give this one another version, or another directory"
 	fi
 	# shellcheck disable=SC2154 # set in the trap
 	trap 'left=$?; [ -z "$staging" ] || rm -rf -- "$staging" 2>/dev/null; exit "$left"' EXIT
@@ -202,7 +319,10 @@ publish_link() (
 	publish_may "$dir" "$name" 'published directory'
 	[ -d "$dir/$name" ] && [ ! -L "$dir/$name" ] && [ -f "$dir/$name/SHA256SUMS" ] ||
 		publish_refuse "$dir/$name is no published directory: $dir/repo left as it was"
-	old=$(readlink -- "$dir/repo" 2>/dev/null) || old=
+	if [ -e "$dir/repo" ] || [ -L "$dir/repo" ]; then
+		old=$(publish_link_target "$dir/repo") ||
+			publish_refuse "$dir/repo is no link to a published directory beside it: left as it is"
+	fi
 	if [ "$old" = "$name" ]; then
 		exit 0
 	elif [ -n "$old" ] && [ "$(printf '%s\n' "$name" "$old" | sort -V | tail -n 1)" = "$old" ]; then
@@ -227,11 +347,11 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
 	case ${1:-}:$# in
 	check:2) publish_check "$2" ;;
 	publish:4)
-		publish_lock "$3" "publish.sh of $4 (process $$ on $(uname -n), since $(date -u '+%F %T UTC'))"
+		publish_lock "$3"
 		publish_dir "$2" "$3" "$4"
 		;;
 	link:3)
-		publish_lock "$2" "publish.sh of the link to $3 (process $$ on $(uname -n), since $(date -u '+%F %T UTC'))"
+		publish_lock "$2"
 		publish_link "$2" "$3"
 		;;
 	*)
