@@ -92,7 +92,9 @@ endif()
 # Every run under qemu is made on the row's cpu model: a program with an
 # instruction that the model lacks dies of it there, through the launcher
 # that runs the programs, and runs to its end on qemu's default model, the
-# same command line without -cpu.
+# same command line without -cpu. On rv64, RV64GC, an instruction of each
+# extension beyond it that qemu 7.2's rv64 has, the bit manipulation ones,
+# which the fixture is given by name.
 if(qemu)
   add_executable(later_instruction fixtures/later_instruction.cpp)
   target_link_libraries(later_instruction PRIVATE daytest_options)
@@ -102,16 +104,30 @@ if(qemu)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "s390x")
     set(status 136)
   endif()
-  set(run "\"$LAUNCHER\" now UTC \"$0\" && echo \"status 0\" || echo \"status $?\"")
-  add_test(NAME e2e.posix.cpu.dies_on_a_later_instruction COMMAND bash -c "${run}"
-                                                            "$<TARGET_FILE:later_instruction>")
-  add_test(NAME e2e.posix.cpu.later_instruction_runs_without_cpu
-           COMMAND bash -c "QEMU=$(sed 's/ -cpu [^ ]*//' <<<\"$QEMU\") && ${run}" "$<TARGET_FILE:later_instruction>")
-  set_tests_properties(e2e.posix.cpu.dies_on_a_later_instruction PROPERTIES ENVIRONMENT "${e2e_environment}"
-                       PASS_REGULAR_EXPRESSION "status ${status}\n")
-  set_tests_properties(e2e.posix.cpu.later_instruction_runs_without_cpu PROPERTIES ENVIRONMENT "${e2e_environment}"
-                       PASS_REGULAR_EXPRESSION "status 0\n")
-  daytest_tier("${tables}" 60 e2e.posix.cpu.dies_on_a_later_instruction e2e.posix.cpu.later_instruction_runs_without_cpu)
+  set(names "")
+  set(extensions "")
+  if(DAYTEST_TARGET_CPU STREQUAL "rv64")
+    set(extensions zba zbb zbc zbs)
+  endif()
+  set(run "\"$LAUNCHER\" now UTC \"$0\" \"$@\" && echo \"status 0\" || echo \"status $?\"")
+  foreach(extension "" ${extensions})
+    set(name "")
+    if(extension)
+      set(name ".${extension}")
+    endif()
+    add_test(NAME e2e.posix.cpu.dies_on_a_later_instruction${name}
+             COMMAND bash -c "${run}" "$<TARGET_FILE:later_instruction>" ${extension})
+    add_test(NAME e2e.posix.cpu.later_instruction_runs_without_cpu${name}
+             COMMAND bash -c "QEMU=$(sed 's/ -cpu [^ ]*//' <<<\"$QEMU\") && ${run}" "$<TARGET_FILE:later_instruction>"
+                     ${extension})
+    set_tests_properties(e2e.posix.cpu.dies_on_a_later_instruction${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
+                         PASS_REGULAR_EXPRESSION "status ${status}\n")
+    set_tests_properties(e2e.posix.cpu.later_instruction_runs_without_cpu${name}
+                         PROPERTIES ENVIRONMENT "${e2e_environment}" PASS_REGULAR_EXPRESSION "status 0\n")
+    list(APPEND names e2e.posix.cpu.dies_on_a_later_instruction${name}
+         e2e.posix.cpu.later_instruction_runs_without_cpu${name})
+  endforeach()
+  daytest_tier("${tables}" 60 ${names})
 endif()
 
 # Programs that qemu runs read a rewritten zone file many times in one run
