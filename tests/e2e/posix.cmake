@@ -11,11 +11,22 @@ target_link_libraries(argv_probe PRIVATE daytest_options)
 # target's under qemu-user with the target's libfaketime preloaded into
 # them; static programs, which load no library, under qemu-user (qemu-x86_64
 # for x86-64 too) with the build machine's libfaketime in qemu, which reads
-# the clock for them.
+# the clock for them. So too a target's programs where Debian has no archive
+# of its architecture, and so no libfaketime of it (its debian is -:
+# riscv64): qemu 7.2 gives its programs no vDSO (AT_SYSINFO_EHDR is 0), so
+# that glibc's clock_gettime there is the system call, which qemu makes
+# through the build machine's C library (e2e.posix.clock_call shows the
+# call).
 set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
 if(DAYTEST_STATIC)
   set(linkage static)
   set(groups dates input argv zones rewrite_reads no_clock clock)
+else()
+  set(linkage libc)
+  set(groups dates input argv zones rewrite no_clock)
+endif()
+if(DAYTEST_STATIC OR (CMAKE_CROSSCOMPILING AND DAYTEST_TARGET_DEBIAN STREQUAL "-"))
+  list(TRANSFORM groups REPLACE "^rewrite$" rewrite_reads)
   include(faketime-host.cmake)
   # The row's qemu, on its cpu model, for x86-64 too.
   include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
@@ -53,8 +64,6 @@ else()
     NAMES libfaketime.so.1
     PATH_SUFFIXES faketime REQUIRED
     DOC "libfaketime, which the end-to-end tests preload to set the date")
-  set(linkage libc)
-  set(groups dates input argv zones rewrite no_clock)
   # A clock that fails, preloaded like libfaketime.
   add_library(clock_fails MODULE fixtures/clock_fails.cpp)
   target_compile_options(clock_fails PRIVATE -U_TIME_BITS -U_FILE_OFFSET_BITS)
