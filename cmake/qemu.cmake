@@ -20,13 +20,23 @@ function(daytest_qemu prefix var)
   set(command "${DAYTEST_QEMU_${processor}}")
   daytest_target_cpu(${prefix} "${ARGV2}" model)
   if(model)
+    # The extensions that qemu gives a model beyond the processor it stands
+    # for, which qemu names nowhere, go off: rv64 is to be RV64GC, the
+    # extensions of Debian's riscv64 port (I, M, A, F, D, C, Zicsr and
+    # Zifencei), and qemu 7.2's has the bit manipulation ones too (its
+    # Zihintpause stays: its pause is a fence hint, which every RV64GC
+    # runs).
+    if(model STREQUAL "rv64")
+      string(APPEND model ",zba=off,zbb=off,zbc=off,zbs=off")
+    endif()
     # qemu reads the model before it finds that a file is no program (this
-    # one): it names a model that it does not know, and the facilities of a
-    # model that it cannot emulate (some of s390x's), which it would name on
-    # stderr at every start, where the tests see every byte; those go off.
+    # one): it names a model or a property that it does not know, and the
+    # facilities of a model that it cannot emulate (some of s390x's), which
+    # it would name on stderr at every start, where the tests see every
+    # byte; those go off.
     execute_process(COMMAND "${command}" -cpu "${model}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
                     RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_VARIABLE said)
-    if(said MATCHES "unable to find CPU model")
+    if(said MATCHES "unable to find CPU model|Property '[^']*' not found")
       message(FATAL_ERROR "targets.txt: ${said}")
     elseif(said MATCHES "not available in the configuration: ([^\n]+)")
       string(STRIP "${CMAKE_MATCH_1}" missing)

@@ -9,7 +9,8 @@ find_file(
   PATHS ${faketime_directory}
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED
   DOC "libfaketime for threaded programs, preloaded into DOSBox and wine")
-# For qemu-user, which reads the clock for the static programs it runs.
+# For qemu-user, which reads the clock for the static programs it runs, and
+# for those that it gives no vDSO (riscv64's).
 find_file(
   FAKETIME_HOST_LIBRARY libfaketime.so.1
   PATHS ${faketime_directory}

@@ -11,11 +11,22 @@ target_link_libraries(argv_probe PRIVATE daytest_options)
 # target's under qemu-user with the target's libfaketime preloaded into
 # them; static programs, which load no library, under qemu-user (qemu-x86_64
 # for x86-64 too) with the build machine's libfaketime in qemu, which reads
-# the clock for them.
+# the clock for them. So too a target's programs where Debian has no archive
+# of its architecture, and so no libfaketime of it (its debian is -:
+# riscv64): qemu 7.2 gives its programs no vDSO (AT_SYSINFO_EHDR is 0), so
+# that glibc's clock_gettime there is the system call, which qemu makes
+# through the build machine's C library (e2e.posix.clock_call shows the
+# call).
 set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
 if(DAYTEST_STATIC)
   set(linkage static)
   set(groups dates input argv zones rewrite_reads no_clock clock)
+else()
+  set(linkage libc)
+  set(groups dates input argv zones rewrite no_clock)
+endif()
+if(DAYTEST_STATIC OR (CMAKE_CROSSCOMPILING AND DAYTEST_TARGET_DEBIAN STREQUAL "-"))
+  list(TRANSFORM groups REPLACE "^rewrite$" rewrite_reads)
   include(faketime-host.cmake)
   # The row's qemu, on its cpu model, for x86-64 too.
   include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
@@ -53,8 +64,6 @@ else()
     NAMES libfaketime.so.1
     PATH_SUFFIXES faketime REQUIRED
     DOC "libfaketime, which the end-to-end tests preload to set the date")
-  set(linkage libc)
-  set(groups dates input argv zones rewrite no_clock)
   # A clock that fails, preloaded like libfaketime.
   add_library(clock_fails MODULE fixtures/clock_fails.cpp)
   target_compile_options(clock_fails PRIVATE -U_TIME_BITS -U_FILE_OFFSET_BITS)
@@ -92,7 +101,9 @@ endif()
 # Every run under qemu is made on the row's cpu model: a program with an
 # instruction that the model lacks dies of it there, through the launcher
 # that runs the programs, and runs to its end on qemu's default model, the
-# same command line without -cpu.
+# same command line without -cpu. On rv64, RV64GC, an instruction of each
+# extension beyond it that qemu 7.2's rv64 has, the bit manipulation ones,
+# which the fixture is given by name.
 if(qemu)
   add_executable(later_instruction fixtures/later_instruction.cpp)
   target_link_libraries(later_instruction PRIVATE daytest_options)
@@ -102,16 +113,30 @@ if(qemu)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "s390x")
     set(status 136)
   endif()
-  set(run "\"$LAUNCHER\" now UTC \"$0\" && echo \"status 0\" || echo \"status $?\"")
-  add_test(NAME e2e.posix.cpu.dies_on_a_later_instruction COMMAND bash -c "${run}"
-                                                            "$<TARGET_FILE:later_instruction>")
-  add_test(NAME e2e.posix.cpu.later_instruction_runs_without_cpu
-           COMMAND bash -c "QEMU=$(sed 's/ -cpu [^ ]*//' <<<\"$QEMU\") && ${run}" "$<TARGET_FILE:later_instruction>")
-  set_tests_properties(e2e.posix.cpu.dies_on_a_later_instruction PROPERTIES ENVIRONMENT "${e2e_environment}"
-                       PASS_REGULAR_EXPRESSION "status ${status}\n")
-  set_tests_properties(e2e.posix.cpu.later_instruction_runs_without_cpu PROPERTIES ENVIRONMENT "${e2e_environment}"
-                       PASS_REGULAR_EXPRESSION "status 0\n")
-  daytest_tier("${tables}" 60 e2e.posix.cpu.dies_on_a_later_instruction e2e.posix.cpu.later_instruction_runs_without_cpu)
+  set(names "")
+  set(extensions "")
+  if(DAYTEST_TARGET_CPU STREQUAL "rv64")
+    set(extensions zba zbb zbc zbs)
+  endif()
+  set(run "\"$LAUNCHER\" now UTC \"$0\" \"$@\" && echo \"status 0\" || echo \"status $?\"")
+  foreach(extension "" ${extensions})
+    set(name "")
+    if(extension)
+      set(name ".${extension}")
+    endif()
+    add_test(NAME e2e.posix.cpu.dies_on_a_later_instruction${name}
+             COMMAND bash -c "${run}" "$<TARGET_FILE:later_instruction>" ${extension})
+    add_test(NAME e2e.posix.cpu.later_instruction_runs_without_cpu${name}
+             COMMAND bash -c "QEMU=$(sed 's/ -cpu [^ ]*//' <<<\"$QEMU\") && ${run}" "$<TARGET_FILE:later_instruction>"
+                     ${extension})
+    set_tests_properties(e2e.posix.cpu.dies_on_a_later_instruction${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
+                         PASS_REGULAR_EXPRESSION "status ${status}\n")
+    set_tests_properties(e2e.posix.cpu.later_instruction_runs_without_cpu${name}
+                         PROPERTIES ENVIRONMENT "${e2e_environment}" PASS_REGULAR_EXPRESSION "status 0\n")
+    list(APPEND names e2e.posix.cpu.dies_on_a_later_instruction${name}
+         e2e.posix.cpu.later_instruction_runs_without_cpu${name})
+  endforeach()
+  daytest_tier("${tables}" 60 ${names})
 endif()
 
 # Programs that qemu runs read a rewritten zone file many times in one run

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Checks how static programs read the clock, as qemu-user's -strace shows
-# their system calls: once, CLOCK_REALTIME. The coarse clock, which a fake
+# Checks how programs whose clock qemu reads (the static ones, and riscv64's,
+# which qemu gives no vDSO) read it, as qemu-user's -strace shows their
+# system calls: once, CLOCK_REALTIME. The coarse clock, which a fake
 # clock fakes alike, runs up to a tick behind: a job that cron starts just
 # after midnight would read the day before. Fails when qemu shows no clock
 # call: a check that saw nothing has not passed.

@@ -5,7 +5,9 @@
 #   machine.sh PLATFORM PROCESSOR CPU PROGRAM...
 #     posix    an ELF file: e_machine, in the byte order that its header
 #              gives, which must be the processor's; and for ARM the
-#              architecture that its code needs (Tag_CPU_arch), which the
+#              architecture that its code needs (Tag_CPU_arch), for RISC-V
+#              its base and extensions (Tag_RISCV_arch) and the float
+#              registers of its calling convention (e_flags), which the
 #              oldest processor promised, CPU (a qemu -cpu model), must have
 #     windows  a PE file: the COFF header's Machine
 #     dos      a .COM file, which has no header: the flat image (objcopy -O
@@ -39,7 +41,8 @@ number() {
 # The machine numbers and byte orders of ELF (the System V ABI's EM_ values)
 # and the machine numbers of PE (IMAGE_FILE_MACHINE_).
 declare -A elf=([x86_64]="62 little-endian" [aarch64]="183 little-endian" [arm]="40 little-endian"
-	[i386]="3 little-endian" [i686]="3 little-endian" [ppc64le]="21 little-endian" [s390x]="22 big-endian")
+	[i386]="3 little-endian" [i686]="3 little-endian" [ppc64le]="21 little-endian" [s390x]="22 big-endian"
+	[riscv64]="243 little-endian")
 declare -A pe=([x86_64]=34404 [i686]=332 [aarch64]=43620)
 # The architectures of 32-bit ARM, each running the code of those before it,
 # as readelf names them (Tag_CPU_arch), and the last that each qemu model
@@ -73,6 +76,53 @@ arm_check() {
 		echo "FAIL: $1: ARM $tag code, and $cpu runs $runs at most"
 		return 1
 	fi
+}
+
+# The base and extensions of RISC-V that each qemu model of the table runs,
+# as the assembler names them (Tag_RISCV_arch): rv64 as cmake/qemu.cmake
+# makes it, RV64GC, with zmmul, the multiplication half of M, which comes
+# with it; sifive-e51, RV64IMAC, with no floating point.
+declare -A riscv_cpu=([rv64]="rv64 i m a f d c zicsr zifencei zmmul"
+	[sifive-e51]="rv64 i m a c zicsr zifencei zmmul")
+
+# riscv_check PROGRAM: its code's base and extensions are ones that CPU
+# runs, and so are the float registers that its calling convention passes
+# values in (the float ABI of e_flags: single needs F, double D, quad Q).
+# Where Tag_RISCV_arch names an extension, the code may use it.
+riscv_check() {
+	local runs tag extension flags offset abi
+	local -a abis=(soft-float single-float double-float quad-float) registers=('' f d q)
+	runs=${riscv_cpu[$cpu]:-}
+	if [ -z "$runs" ]; then
+		echo "FAIL: $1: no RISC-V extensions known for the cpu model '$cpu'"
+		return 1
+	fi
+	read -ra runs <<<"$runs"
+	# e_flags, after the header's three addresses of 4 or 8 bytes.
+	offset=36
+	[ "$(number "$1" 4 1)" = 2 ] && offset=48
+	flags=$(number "$1" "$offset" 4) || flags=0
+	abi=$(((flags >> 1) & 3))
+	if [ "$abi" != 0 ] && [[ " ${runs[*]:1} " != *" ${registers[abi]} "* ]]; then
+		echo "FAIL: $1: the ${abis[abi]} ABI, and $cpu has no ${registers[abi]}"
+		return 1
+	fi
+	tag=$(readelf -A "$1" 2>/dev/null | sed -n 's/^ *Tag_RISCV_arch: *"\(.*\)"$/\1/p')
+	if [[ ! $tag =~ ^rv(32|64) ]]; then
+		echo "FAIL: $1: no RISC-V architecture that readelf -A names ('$tag')"
+		return 1
+	elif [ "${tag:0:4}" != "${runs[0]}" ]; then
+		echo "FAIL: $1: ${tag:0:4} code, and $cpu runs ${runs[0]}"
+		return 1
+	fi
+	tag=${tag:4}
+	for extension in ${tag//_/ }; do
+		[[ $extension =~ ^(.*[a-z])[0-9]+p[0-9]+$ ]] && extension=${BASH_REMATCH[1]}
+		if [[ " ${runs[*]:1} " != *" $extension "* ]]; then
+			echo "FAIL: $1: RISC-V extension $extension, which $cpu lacks"
+			return 1
+		fi
+	done
 }
 
 # elf_machine FILE: its e_machine and byte order, as the elf table has
@@ -110,6 +160,8 @@ for program; do
 		want=${elf[$processor]:-none}
 		got=$(elf_machine "$program")
 		if [ "$got" = "$want" ] && [ "$processor" = arm ] && ! arm_check "$program"; then
+			level_ok=0
+		elif [ "$got" = "$want" ] && [ "$processor" = riscv64 ] && ! riscv_check "$program"; then
 			level_ok=0
 		fi
 		;;
