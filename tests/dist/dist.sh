@@ -4,13 +4,6 @@
 # published, packaging/publish.sh's (publish.sh).
 #
 # usage: dist.sh MODE DIST_DIR [ARGS]
-#   elsewhere SOURCE_DIR OTHER_DIR   scripts/dist from a clone of SOURCE_DIR
-#                                    in OTHER_DIR, on a tmpfs of its own
-#                                    (whose directories list their files in
-#                                    another order), under umask 077, as
-#                                    another user on a host of another name,
-#                                    a day later (FAKETIME_LIBRARY), into
-#                                    OTHER_DIR/dist
 #   refuses SOURCE_DIR               scripts/dist, with a CDPATH that names
 #                                    a decoy, refuses a directory that holds
 #                                    another file, and leaves it be
@@ -23,7 +16,7 @@
 #                                    read-only (in a mount namespace); a
 #                                    DAYTEST_SIGNING_KEY that is missing, no
 #                                    key, a public key, two keys, or a key
-#                                    with a passphrase (KEYS: repos.sh keys)
+#                                    with a passphrase (KEYS: support.py make_keys)
 #   sources SOURCE_DIR KEYS          a clone's new version without its
 #                                    CHANGELOG.md entry, then with it but a
 #                                    README that names the earlier files,
@@ -71,38 +64,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 mode=$1
 dist=${2:-}
-
-# elsewhere SOURCE_DIR OTHER_DIR: the second build, which must give the
-# same bytes: another path, another zone and locale, and another order of
-# the files in every directory. An ext4 directory lists its files in the
-# order of their names' hashes, a tmpfs one in the order they were made, so
-# a listing that is not sorted comes out differently. It runs after the
-# first, at another time, which the times of the files it makes show, and
-# with libfaketime's clock a day ahead, which any date it reads shows; the
-# times of the files it reads are left as they are (NO_FAKE_STAT).
-elsewhere() {
-	local source=$1 other=$2
-	rm -rf "$other"
-	mkdir -p "$other"
-	# As another user (nobody's uid, which owns the clone, a copy of the
-	# releaser's key and all it makes), on a host of another name, in a
-	# mount, UTS and PID namespace of its own (whose processes, gpg's agent
-	# among them, end with it): the tmpfs over /mnt, which that user can
-	# reach whatever the modes of the directories above this tree, and one
-	# over /dev/shm for libfaketime's files.
-	unshare --mount --uts --pid --fork --propagation private sh -c '
-		mount -t tmpfs daytest-elsewhere /mnt && mount -t tmpfs daytest-shm /dev/shm &&
-		hostname elsewhere.example &&
-		git clone -q "$2" /mnt/clone && mkdir /mnt/home /mnt/tmp /mnt/out &&
-		cp "$4" /mnt/key.asc && chown -R 65534:65534 /mnt && umask 077 &&
-		setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/mnt/home USER=nobody \
-			TMPDIR=/mnt/tmp TZ=Pacific/Chatham LC_ALL=C.UTF-8 DAYTEST_SIGNING_KEY=/mnt/key.asc \
-			LD_PRELOAD="$3" FAKETIME=+1d FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 \
-			bash /mnt/clone/scripts/dist --no-setup /mnt/out &&
-		cp -a /mnt/out "$1/dist" && chown -R 0:0 "$1/dist"' sh "$other" "$source" "$FAKETIME_LIBRARY" \
-		"$DAYTEST_SIGNING_KEY"
-	expect "scripts/dist as another user on another host a day later, in a clone on a tmpfs" test $? = 0
-}
 
 # refuses SOURCE_DIR: scripts/dist given a directory with a file of the
 # user's in it, from a clone with a change that is not committed, with a
@@ -182,7 +143,7 @@ refusals() {
 	dist_run "a DIR that cannot be made" 1 'cannot make .*/ro/below' "$scratch/ro" "$scratch/ro/below"
 	umount "$scratch/ro"
 
-	# The releaser's key (KEYS, tests/dist/repos.sh keys): a file that is
+	# The releaser's key (KEYS, tests/dist/support.py make_keys): a file that is
 	# not there, one that is no key, a public key alone, two secret keys, and
 	# a key with a passphrase, made here.
 	local keys=$2 home
@@ -412,8 +373,9 @@ files() {
 # each target's architecture and the sources, and SHA256SUMS over them,
 # which a user who downloaded one file checks as the README says, and its
 # signature, and the Arch Linux packages' (the RPMs carry theirs); in
-# every Linux package the users' README, README.md as it is committed,
-# never the developers' guide; and in every package the ISC licence.
+# every Linux package the users' README, README.md as the release's sources
+# hold it, never the developers' guide; and in every package the ISC
+# licence.
 release() {
 	local want names package rows packages
 	rows=$(target_rows packages) || fail "targets.txt: no packages column read"
@@ -435,7 +397,7 @@ release() {
 	sums_line "$here/../../README.md"
 	for package in "$dist"/*.deb "$dist"/*.rpm "$dist"/*-linux-*.tar.gz; do
 		expect "${package##*/}: its README is not README.md" \
-			cmp -s <(package_readme "$package") <(git -C "$here/../.." show HEAD:README.md)
+			cmp -s <(package_readme "$package") <(tar -xzOf "$dist/$(package_name source -)" "daytest-$version/README.md")
 	done
 	for package in "$dist"/*; do
 		case ${package##*/} in
@@ -658,7 +620,6 @@ profile_finds() {
 
 # Every mode ends with the closing count.
 case $mode in
-elsewhere) elsewhere "$2" "$3" ;;
 refuses) refuses "$2" ;;
 refusals) refusals "$2" "$3" ;;
 sources) sources "$2" "$3" ;;

@@ -6,13 +6,6 @@
 # (throwaway_root), whose processes end with it.
 #
 # usage: repos.sh MODE ARG...
-#   keys KEYS                     the test's keys, made in KEYS: release/,
-#                                 the releaser's, which signs the release,
-#                                 and other/, a key that no user trusts;
-#                                 each with secret.asc, daytest.asc,
-#                                 daytest.gpg and fingerprint; and
-#                                 rpm/.rpmdb, an rpm database that trusts
-#                                 the releaser's (HOME for rpmlint)
 #   later SOURCE PUBLISHED KEYS OUT VERSION
 #                                 the next version, from a clone of SOURCE
 #                                 whose targets.txt holds the rows of the
@@ -61,52 +54,6 @@ top=$(cd "$here/../.." && pwd)
 # shellcheck source=../../packaging/repos.sh
 . "$top/packaging/repos.sh"
 export LC_ALL=C TZ=UTC
-
-# keys KEYS
-keys() {
-	local keys=$1 name home
-	rm -rf "$keys"
-	for name in release other; do
-		mkdir -p "$keys/$name"
-		mkdir -m 0700 "$scratch/$name"
-		home=$(sign_link "$scratch/$name")
-		# Made before any commit, so that a signature can take the commit's
-		# time.
-		expect "gpg made no key $name" gpg --homedir "$home" --batch --passphrase '' \
-			--faked-system-time 20000101T000000! --quick-gen-key "daytest's $name test key <$name@example.org>" \
-			ed25519 sign never 2>/dev/null
-		gpg --homedir "$home" --batch --armor --export-secret-keys >"$keys/$name/secret.asc"
-		gpg --homedir "$home" --batch --armor --export >"$keys/$name/daytest.asc"
-		gpg --homedir "$home" --batch --export >"$keys/$name/daytest.gpg"
-		gpg --homedir "$home" --with-colons --list-keys | awk -F: '$1 == "fpr" { print $10; exit }' \
-			>"$keys/$name/fingerprint"
-		sign_unlink "$home"
-		expect "$name: no fingerprint" test -n "$(cat "$keys/$name/fingerprint")"
-	done
-	long_home "$keys"
-	mkdir -p "$keys/rpm/.rpmdb"
-	expect "rpm --import" rpm --dbpath "$keys/rpm/.rpmdb" --import "$keys/release/daytest.asc"
-}
-
-# long_home KEYS: sign.sh signs in a home whose sockets' paths would be
-# longer than a socket's path may be (deep in a TMPDIR), and leaves no agent
-# and no link after it.
-long_home() {
-	local home link
-	home=$scratch/$(printf '%0120d' 0)/gnupg
-	mkdir -p "${home%/*}"
-	echo daytest >"$scratch/signed"
-	SOURCE_DATE_EPOCH=$(date +%s) sign_start "$home" "$1/release/secret.asc" 2>"$scratch/err" &&
-		sign_detached "$scratch/signed" "$scratch/signed.sig" 2>>"$scratch/err"
-	expect "sign.sh in a home of ${#home} bytes: status $?: $(cat "$scratch/err")" test -s "$scratch/signed.sig"
-	expect "its signature: $(gpgv --keyring "$1/release/daytest.gpg" "$scratch/signed.sig" "$scratch/signed" 2>&1)" \
-		gpgv --keyring "$1/release/daytest.gpg" "$scratch/signed.sig" "$scratch/signed"
-	link=$(cat "$home/link" 2>/dev/null)
-	sign_end
-	expect "sign_end left the link ${link:-(none)}" test -n "$link" -a ! -e "${link%/home}"
-	left "$scratch"
-	sign_home=
-}
 
 # key NAME: sign.sh started with the test's key NAME (release or other).
 key() {
@@ -776,7 +723,6 @@ sums() {
 }
 
 case $mode in
-keys) keys "$2" ;;
 later)
 	keys=$4
 	later "$2" "$3" "$5" "$6"
