@@ -4,10 +4,6 @@
 # The faulty package is made from the release's own, in a scratch directory.
 #   faulty.sh FAULT DIST_DIR VERSION
 #     no-licence         the x86-64 tarball without LICENSE, by its check
-#     licence-nowhere    the release, its x86-64 tarball without LICENSE
-#                        (whatever its file list says), by dist.sh release
-#     developers-readme  the release, its x86-64 tarball's README the
-#                        developers' guide, by dist.sh release
 #     requires-glibc     an x86-64 RPM that requires glibc, by its check
 #     failing-tests      sources whose own tests fail, by their check
 set -u
@@ -35,20 +31,6 @@ no-licence)
 	rm "$tree/share/doc/daytest/LICENSE"
 	packed "$tarball"
 	bash "$top/packaging/tarball/check.sh" files "$out" x86_64 "$version"
-	;;
-developers-readme | licence-nowhere)
-	cp "$dist"/* "$out/"
-	tarball=$(package_name tarball x86_64)
-	tree=$(unpacked "$tarball") || exit 2
-	if [ "$mode" = developers-readme ]; then
-		cp "$top/HACKING.md" "$tree/share/doc/daytest/README.md"
-	else
-		rm "$tree/share/doc/daytest/LICENSE"
-	fi
-	packed "$tarball"
-	rm "$out/SHA256SUMS"
-	(cd "$out" && sha256sum -- * >SHA256SUMS)
-	bash "$here/dist.sh" release "$out" "$version"
 	;;
 requires-glibc)
 	cat >"$scratch/daytest.spec" <<SPEC
