@@ -16,6 +16,7 @@ PROJECT_VERSION):
   dist/        scripts/dist's directory of the full release (every row of
                targets.txt): the release, its repositories and repo
   elsewhere/at/another/path/dist  the same, built again elsewhere
+  later/       dist/ with the next version published beside it
 Every setting comes from the environment that CMake gives each test:
 TEST_BUILD, TEST_VERSION and, per package, TEST_ARCH and the rest.
 """
@@ -96,6 +97,10 @@ class Fixture:
     @property
     def elsewhere(self):
         return self.path("elsewhere", "at", "another", "path")
+
+    @property
+    def later(self):
+        return self.path("later")
 
     def key(self, name, file="secret.asc"):
         """A file of the test's key NAME (release or other)."""
@@ -324,6 +329,14 @@ def scripts_dist(source, *args, env, cwd=None):
     result = run(["bash", os.path.join(source, "scripts", "dist"), *args], env=env, cwd=cwd)
     sys.stdout.write(result.stdout + result.stderr)
     return result
+
+
+def host_clone(clone):
+    """A clone of the release commit whose targets.txt holds the host's rows
+    alone, committed."""
+    git("clone", "-q", FIXTURE.clone, clone)
+    keep_rows(clone, host_rows(clone))
+    commit(clone, "The host's rows alone")
 
 
 # The README's marked blocks.
