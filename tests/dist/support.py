@@ -16,7 +16,8 @@ PROJECT_VERSION):
   dist/        scripts/dist's directory of the full release (every row of
                targets.txt): the release, its repositories and repo
   elsewhere/at/another/path/dist  the same, built again elsewhere
-  later/       dist/ with the next version published beside it
+  small/       the release of the host's rows alone, with its repositories
+  later/       small/ with the next version published beside it
 Every setting comes from the environment that CMake gives each test:
 TEST_BUILD, TEST_VERSION and, per package, TEST_ARCH and the rest.
 """
@@ -97,6 +98,10 @@ class Fixture:
     @property
     def elsewhere(self):
         return self.path("elsewhere", "at", "another", "path")
+
+    @property
+    def small(self):
+        return self.path("small")
 
     @property
     def later(self):

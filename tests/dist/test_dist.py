@@ -389,10 +389,11 @@ def tarball_user_lines(test, readme, work):
 
 def lines_work(test):
     """A work directory in the throwaway root with the host's .deb and
-    tarball, and a sudo."""
+    tarball, those of the small release, and a sudo."""
     work = support.scratch(test)
+    release = os.path.join(FIXTURE.small, support.release_name(FIXTURE.version))
     for kind in ("deb", "tarball"):
-        shutil.copy(os.path.join(FIXTURE.release, host_package(kind)), work)
+        shutil.copy(os.path.join(release, host_package(kind)), work)
     support.sudo_stand_in()
     return work
 

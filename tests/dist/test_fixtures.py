@@ -1,6 +1,8 @@
 """The release fixture (support.py's head), made by the setup tests: the
 test's keys, the commit that every signed release of the tests is built
-from, and the full release built there and again elsewhere."""
+from, the full release built there and again elsewhere, and the small
+release of the host's rows alone, on which the repositories' tests start
+without waiting for the full one."""
 import os
 import re
 import shutil
@@ -108,3 +110,18 @@ class Build(unittest.TestCase):
         support.output(["cp", "-a", "/mnt/out", os.path.join(other, "dist")])
         support.output(["chown", "-R", "0:0", os.path.join(other, "dist")])
 
+
+class Small(unittest.TestCase):
+    def test_small(self):
+        """The release of the host's rows alone, signed, with its
+        repositories: what the repositories' tests take, and the next
+        version beside (test_repos.Later)."""
+        work = support.scratch(self)
+        clone = os.path.join(work, "clone")
+        support.host_clone(clone)
+        shutil.rmtree(FIXTURE.small, ignore_errors=True)
+        tmp = os.path.join(work, "tmp")
+        os.mkdir(tmp)
+        result = scripts_dist(clone, "--no-setup", FIXTURE.small, env=signed(TMPDIR=tmp))
+        self.assertEqual(result.returncode, 0, f"scripts/dist of the host's rows: status {result.returncode}")
+        support.none_left(self, tmp)

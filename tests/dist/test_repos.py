@@ -1,6 +1,6 @@
 """The signed release, its signatures and its repositories, as users meet
-them: on the full release and the next version beside it, built here
-(support.py's head). The README's
+them: on the small release (the host's rows alone) and the next version
+beside it, built here (support.py's head), and on the full one. The README's
 lines run as they stand in the release's own README, which names the test's
 base URL and key; each client (apt, dnf, zypper, pacman) in a throwaway root
 of its own, whose processes end with it, where the repositories are served
@@ -148,13 +148,13 @@ class Signed(unittest.TestCase):
         signed(self, FIXTURE.published)
 
     def test_later(self):
-        """The release and the next version beside it, whose repositories
-        hold both."""
+        """The small release and the next version beside it, whose
+        repositories hold both."""
         signed(self, FIXTURE.later)
 
     def test_guards(self):
-        """Shown to fail on a copy of the release with InRelease signed by
-        another key, its RPMs unsigned, and a .deb of its apt repository
+        """Shown to fail on a copy of the small release with InRelease signed
+        by another key, its RPMs unsigned, and a .deb of its apt repository
         changed."""
 
         def other_inrelease(repo, release):
@@ -163,7 +163,7 @@ class Signed(unittest.TestCase):
 
         def unsigned_rpm(repo, release):
             rpms = [os.path.join(release, name) for name in support.files_in(release) if name.endswith(".rpm")]
-            self.assertTrue(rpms, "no RPM in the release")
+            self.assertTrue(rpms, "no RPM in the small release")
             support.output(["rpmsign", "--delsign", *rpms])
 
         def changed_deb(repo, release):
@@ -174,7 +174,7 @@ class Signed(unittest.TestCase):
                                 (changed_deb, r"_[0-9.]+-1_[a-z0-9]*\.deb is not the release's")):
             with self.subTest(change.__name__):
                 copy = os.path.join(support.scratch(self), "published")
-                shutil.copytree(FIXTURE.published, copy, symlinks=True)
+                shutil.copytree(FIXTURE.small, copy, symlinks=True)
                 version = versions(copy, "daytest")[-1]
                 change(os.path.join(copy, f"repo-{version}"), os.path.join(copy, support.release_name(version)))
                 with self.assertRaisesRegex(AssertionError, message):
@@ -212,7 +212,7 @@ class Later(unittest.TestCase):
     def test_later(self):
         """The next version, from a clone of the release commit whose
         targets.txt holds the host's rows alone, built and signed by its
-        scripts/dist into a copy of the full release: the earlier release and
+        scripts/dist into a copy of the small release: the earlier release and
         its repositories as they were, the new one's holding both versions,
         and repo leading to them; no process of it left running (shown to
         fail on an agent)."""
@@ -224,7 +224,7 @@ class Later(unittest.TestCase):
         support.new_version(clone, version, next)
         support.commit(clone, next)
         shutil.rmtree(FIXTURE.later, ignore_errors=True)
-        shutil.copytree(FIXTURE.published, FIXTURE.later, symlinks=True)
+        shutil.copytree(FIXTURE.small, FIXTURE.later, symlinks=True)
         os.mkdir(tmp)
         result = support.scripts_dist(clone, "--no-setup", FIXTURE.later, env=support.signed(TMPDIR=tmp))
         self.assertEqual(result.returncode, 0, f"scripts/dist of {next}: status {result.returncode}")
@@ -240,8 +240,7 @@ class Later(unittest.TestCase):
         later = FIXTURE.later
         self.assertEqual(os.readlink(os.path.join(later, "repo")), f"repo-{next}")
         for name in (support.release_name(version), f"repo-{version}"):
-            support.same_files(self, f"{name} changed", os.path.join(FIXTURE.published, name),
-                               os.path.join(later, name))
+            support.same_files(self, f"{name} changed", os.path.join(FIXTURE.small, name), os.path.join(later, name))
         # The repositories of the next version hold both versions' .debs and
         # RPMs; pacman's, the newest alone.
         repo = os.path.join(later, f"repo-{next}")
