@@ -714,10 +714,10 @@ class Changelog(unittest.TestCase):
 class Signals(unittest.TestCase):
     def stopped(self, name, want):
         """SIGNAL NAME to scripts/dist, signed, from the first cmake of its
-        build (fixtures/signalled/cmake), which then works on until it is
-        stopped, and says whether the work directory was still there when it
-        was: the build and the agent of the key's home stop, and then the
-        work goes, with nothing left. KILL goes to
+        build (fixtures/signalled/cmake), which then goes on after it is
+        stopped, as a build step may, and says whether the work directory was
+        still there when it ended: the build and the agent of the key's home
+        stop, and then the work goes, with nothing left. KILL goes to
         scripts/dist's whole process group, which runs no trap: the build's
         leader, told by the kernel, stops the build and removes its work after
         scripts/dist has gone."""
@@ -745,7 +745,7 @@ class Signals(unittest.TestCase):
             time.sleep(0.1)
         noted = os.path.join(work, "work")
         ended = support.read(noted).strip() if os.path.exists(noted) else "(nothing noted)"
-        self.assertEqual(ended, "there", "the build's cmake, when it was stopped, did not see the work directory there")
+        self.assertEqual(ended, "there", "the build's cmake, when it ended, did not see the work directory there")
         self.assertFalse(os.path.isdir(f"/proc/{cmake}"), "the build's cmake still runs")
         self.assertEqual(support.files_in(tmp), [], "the work directory left")
         self.assertEqual(support.files_in(out), [LOCK], "DIR holds more than the lock")
