@@ -3,7 +3,8 @@ registers these for each: TEST_ARCH, the package's architecture; WINE,
 WINESERVER and FAKETIME_MT_LIBRARY as for tests/e2e/windows.sh, the i386
 root's for the 32-bit package): msiexec /i and /x from batch files in
 cmd.exe, in a prefix of its own made here, PATH read with reg query after
-every step; its programs run by name in a new cmd.exe on faked dates."""
+every step; its programs run by name in a new cmd.exe on faked dates; and
+its codes, which wine does not check, as Windows Installer reads them."""
 import filecmp
 import os
 import re
@@ -21,6 +22,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FOLDER = "C:\\Program Files\\daytest\\"
 KEY = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment"
 UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+# A target's upgrade code is fixed for ever: a package of a later version
+# with the same code replaces the one installed (a major upgrade), and one
+# with another is a product of its own beside it.
+UPGRADE_CODES = {
+    "x86_64": "{F11BEC64-8C87-418F-97FB-DFF1FE9DDD06}",
+    "x86": "{7A537FEA-4E59-4075-8F7E-909FF8D7C9D0}",
+}
 
 
 # PATH, as reg query writes it.
@@ -70,6 +78,54 @@ def codes(package):
     component = [fields[1] for fields in components if fields[0] == "Programs"]
     return {"product": properties.get("ProductCode"), "upgrade": properties.get("UpgradeCode"),
             "package": summary[1] if summary else None, "component": component[0] if component else None}
+
+
+def pinned(test, arch, package):
+    """The installer's upgrade code is its target's, for ever."""
+    got, want = codes(package)["upgrade"], UPGRADE_CODES[arch]
+    test.assertEqual(got, want, f"{os.path.basename(package)}: the upgrade code {got}, not {arch}'s {want}")
+
+
+def apart(test, packages):
+    """Installers of other targets or versions: each its own product code,
+    and each its own package code (which Windows takes for the same package
+    when it is the same)."""
+    for kind in ("product", "package"):
+        found = {}
+        for package in packages:
+            found.setdefault(codes(package)[kind], []).append(os.path.basename(package))
+        shared = [names for names in found.values() if len(names) > 1]
+        test.assertFalse(shared, f"one {kind} code for {' and '.join(' '.join(names) for names in shared)}")
+
+
+def upgrades(test, release, later):
+    """LATER, the next version's installer of RELEASE's target, upgrades it:
+    the same upgrade and component codes, another product and package
+    code."""
+    old, new = codes(release), codes(later)
+    for kind in ("upgrade", "component"):
+        test.assertEqual(new[kind], old[kind], f"{os.path.basename(later)}: another {kind} code than "
+                                               f"{os.path.basename(release)}'s")
+    apart(test, [release, later])
+
+
+def release_installers():
+    return [os.path.join(FIXTURE.release, support.package_name(kind, arch))
+            for kind, arch in support.packages(FIXTURE.clone) if kind == "msi"]
+
+
+def changed(package, work, query=None, revision=None):
+    """A copy of PACKAGE, changed by QUERY (SQL), or with another summary
+    revision number, REVISION."""
+    copy = os.path.join(work, "changed-" + os.path.basename(package))
+    shutil.copy(package, copy)
+    if query:
+        support.output(["msibuild", copy, "-q", query])
+    if revision:
+        summary = support.output(["msiinfo", "suminfo", package])
+        field = {name: re.search(rf"(?m)^{name}: (.*)$", summary)[1] for name in ("Title", "Author", "Template")}
+        support.output(["msibuild", copy, "-s", field["Title"], field["Author"], field["Template"], revision])
+    return copy
 
 
 # The next version, built here.
@@ -197,7 +253,9 @@ class Wine:
 
 class Installer(unittest.TestCase):
     def test_files(self):
-        """It holds files.txt, each file the zip's of the same target."""
+        """It holds files.txt, each file the zip's of the same target; its
+        upgrade code is its target's, and its product and package codes are
+        its own among the release's installers."""
         arch, package = support.package_under_test("msi")
         support.package_has(self, "msi", arch, package)
         work = support.scratch(self)
@@ -208,6 +266,41 @@ class Installer(unittest.TestCase):
         for name in support.files_in(folder):
             self.assertTrue(filecmp.cmp(os.path.join(folder, name), os.path.join(files, name), False),
                             f"{name} is not the zip's")
+        pinned(self, arch, package)
+        apart(self, release_installers())
+
+    def test_codes_guards(self):
+        """The codes' checks, each shown to fail: on the installer with
+        another upgrade code; on the next version's with another upgrade or
+        component code, or the release's product code; and on installers
+        that share one package code."""
+        arch, package = support.package_under_test("msi")
+        work = support.scratch(self)
+        os.mkdir(os.path.join(work, "out"))
+        following = later(self, arch, package, work, os.path.join(work, "out"))
+        upgrades(self, package, following)
+        other = "{00000000-1111-2222-3333-444444444444}"
+        mine = codes(package)
+        for name, check, message in (
+            ("upgrade_code", lambda: pinned(self, arch, changed(
+                package, work, f"UPDATE `Property` SET `Value` = '{other}' WHERE `Property` = 'UpgradeCode'")),
+             f"the upgrade code {re.escape(other)}, not {arch}'s"),
+            ("later_upgrade_code", lambda: upgrades(self, package, changed(
+                following, work, f"UPDATE `Property` SET `Value` = '{other}' WHERE `Property` = 'UpgradeCode'")),
+             "another upgrade code than"),
+            ("later_component_code", lambda: upgrades(self, package, changed(
+                following, work, f"UPDATE `Component` SET `ComponentId` = '{other}' WHERE `Component` = 'Programs'")),
+             "another component code than"),
+            ("later_product_code", lambda: upgrades(self, package, changed(
+                following, work,
+                f"UPDATE `Property` SET `Value` = '{mine['product']}' WHERE `Property` = 'ProductCode'")),
+             "one product code for"),
+            ("one_package_code", lambda: apart(self, [changed(installer, work, revision=other)
+                                                      for installer in release_installers() + [following]]),
+             "one package code for"),
+        ):
+            with self.subTest(name), self.assertRaisesRegex(AssertionError, message):
+                check()
 
     def test_path_guards(self):
         """The PATH checks, shown to fail on what reg query would show after
@@ -249,6 +342,7 @@ class Installer(unittest.TestCase):
         wine = Wine(self, work)
         shutil.copy(package, wine.drive)
         following = os.path.basename(later(self, arch, package, work, wine.drive))
+        upgrades(self, package, wine.file(following))
 
         # Installed into the new prefix, whose PATH is REG_EXPAND_SZ and made
         # of %SystemRoot% references, which must stay as they are.
