@@ -1,35 +1,33 @@
 # The Debian package of one target (tests/dist/CMakeLists.txt includes this
 # for each; arch and target_* are its row's): lintian, its files, then
 # installed into a throwaway dpkg root, its programs' machine type checked
-# against the processor it promises, run there and removed. The host's
-# programs linked against the C library run on faked dates; another
+# against the processor it promises, run there and removed (check.py). The
+# host's programs linked against the C library run on faked dates; another
 # architecture's through qemu-user, with the target's C library, against
 # date(1); static programs through qemu-user with the host's libfaketime in
 # qemu, on faked dates, on the processor the package promises.
 set(name dist.deb.${arch})
 set(root "${CMAKE_CURRENT_BINARY_DIR}/dpkg-root-${arch}")
-dist_test(${name}.lintian COMMAND "${LINTIAN}" --fail-on error,warning "${package}"
+set(deb_environment "TEST_LIBC=${target_LIBC}" "TEST_ROOT=${root}")
+dist_test(${name}.lintian COMMAND "${LINTIAN}" --fail-on error,warning "${package}" TIMEOUT 30 FIXTURES dist)
+dist_test(${name}.files PACKAGE PYTHON check.Files.test_files TIMEOUT 30 ENVIRONMENT ${deb_environment}
           FIXTURES dist)
-dist_test(${name}.files COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} ${target_LIBC}
-          FIXTURES dist)
-dist_test(${name}.changelog COMMAND bash "${check}" changelog "${dist}" ${arch} ${PROJECT_VERSION} FIXTURES dist)
+dist_test(${name}.changelog PACKAGE PYTHON check.Changelog.test_changelog TIMEOUT 30 FIXTURES dist)
 # The changelog check, shown to fail on another history than the one the
 # package carries (once, on the package of the build machine's processor).
 if(target_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR)
-  dist_test(dist.deb.changelog.fails_on_another_history
-            COMMAND bash "${check}" changelog "${dist}" ${arch} ${PROJECT_VERSION}
-                    "${PROJECT_SOURCE_DIR}/tests/dist/fixtures/CHANGELOG-other.md"
-            FIXTURES dist PASS "FAIL: the Debian changelog's entries, .* are not CHANGELOG.md's")
+  dist_test(dist.deb.changelog.fails_on_another_history PACKAGE PYTHON check.Changelog.test_fails_on_another_history
+            TIMEOUT 30 FIXTURES dist)
 endif()
 # Its Depends, shown to fail as those of the other C library's programs.
 if(target_LIBC STREQUAL "glibc")
-  dist_test(${name}.files.fails_as_static COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} musl
-            FIXTURES dist PASS "FAIL: Depends of static programs: 'libc6 \\(>= ")
+  set(other static)
 else()
-  dist_test(${name}.files.fails_as_glibc COMMAND bash "${check}" files "${dist}" ${arch} ${PROJECT_VERSION} glibc
-            FIXTURES dist PASS "FAIL: Depends from shlibdeps: ''")
+  set(other glibc)
 endif()
-dist_test(${name}.install COMMAND bash "${check}" install "${dist}" ${arch} ${PROJECT_VERSION} "${root}"
+dist_test(${name}.files.fails_as_${other} PACKAGE PYTHON check.Files.test_fails_as_other_libc TIMEOUT 30
+          ENVIRONMENT ${deb_environment} FIXTURES dist)
+dist_test(${name}.install PACKAGE PYTHON check.Install.test_install TIMEOUT 30 ENVIRONMENT ${deb_environment}
           FIXTURES dist SETUP ${name}-root)
 daytest_target_cpu(target deb:${arch} cpu)
 if(NOT cpu)
@@ -37,7 +35,7 @@ if(NOT cpu)
 endif()
 dist_test(${name}.machine COMMAND bash "${PROJECT_SOURCE_DIR}/tests/e2e/checks/machine.sh" posix
                                   ${target_PROCESSOR} ${cpu} "${root}/usr/bin/dayofmonth" "${root}/usr/bin/dayofweek"
-          FIXTURES dist ${name}-root)
+          TIMEOUT 30 FIXTURES dist ${name}-root)
 daytest_qemu(target qemu deb:${arch})
 string(JOIN " " qemu ${qemu})
 if(NOT qemu)
@@ -51,8 +49,8 @@ else()
   set(environment ${faketime} "LAUNCHER=${launchers}/qemu-host.sh" "QEMU=${qemu}")
 endif()
 foreach(group IN LISTS groups)
-  dist_test(${name}.${group} COMMAND bash "${posix}" ${group} "${root}/usr/bin" ENVIRONMENT ${environment}
-            FIXTURES dist ${name}-root)
+  dist_test(${name}.${group} COMMAND bash "${posix}" ${group} "${root}/usr/bin" ROOT TIMEOUT 60
+            ENVIRONMENT ${environment} FIXTURES dist ${name}-root)
 endforeach()
-dist_test(${name}.remove COMMAND bash "${check}" remove "${dist}" ${arch} ${PROJECT_VERSION} "${root}"
+dist_test(${name}.remove PACKAGE PYTHON check.Install.test_remove TIMEOUT 30 ENVIRONMENT ${deb_environment}
           FIXTURES dist CLEANUP ${name}-root)

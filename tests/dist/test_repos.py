@@ -1,0 +1,776 @@
+"""The signed release, its signatures and its repositories, as users meet
+them: on the small release (the host's rows alone) and the next version
+beside it, built here (support.py's head), and on the full one. The README's
+lines run as they stand in the release's own README, which names the test's
+base URL and key; each client (apt, dnf, zypper, pacman) in a throwaway root
+of its own, whose processes end with it, where the repositories are served
+at the test's base URL."""
+import filecmp
+import glob
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import support
+from support import BASE_URL, FIXTURE, SERVED, package_name
+
+
+def version_key(name):
+    """A name's version (repo-1.0.10, daytest-1.0.9) as numbers, for
+    sorting."""
+    return [int(number) for number in re.findall(r"[0-9]+", name)]
+
+
+def versions(directory, prefix):
+    """The versions of the directories PREFIX-VERSION in DIRECTORY, oldest
+    first."""
+    names = [name for name in support.files_in(directory)
+             if re.fullmatch(re.escape(prefix) + r"-[0-9.]+", name) and not os.path.islink(os.path.join(directory, name))]
+    return [name[len(prefix) + 1 :] for name in sorted(names, key=version_key)]
+
+
+def keyring(name="release"):
+    return FIXTURE.key(name, "daytest.gpg")
+
+
+def verified(expect, what, signature, file, keyring_file=None):
+    """gpgv takes SIGNATURE of FILE (a clear-signed FILE if SIGNATURE is
+    None), with the releaser's key or KEYRING_FILE."""
+    status, said = support.gpgv(signature, file, keyring_file or keyring())
+    expect(status == 0 and re.search(r"(?m)^gpgv: Good signature from", said),
+           f"{what}: gpgv: {said.strip().splitlines()[-1] if said.strip() else status}")
+
+
+def repository(expect, directory, version):
+    """DIRECTORY's repositories of VERSION: their files, each signature good,
+    their packages the releases' own: every .deb and RPM of the releases in
+    DIRECTORY up to VERSION, and pacman's, of VERSION alone."""
+    repo = os.path.join(directory, f"repo-{version}")
+    release = os.path.join(directory, support.release_name(version))
+    earlier = [support.release_name(other) for other in versions(directory, "daytest")
+               if version_key(other) <= version_key(version)]
+    verified(expect, f"{os.path.basename(release)}/SHA256SUMS", os.path.join(release, "SHA256SUMS.asc"),
+             os.path.join(release, "SHA256SUMS"))
+    expect(filecmp.cmp(os.path.join(repo, "daytest.gpg"), keyring(), False),
+           f"repo-{version} holds another key than the releaser's")
+    dearmored = support.run(["gpg", "--dearmor"], input=support.read(os.path.join(repo, "daytest.asc"), "rb"),
+                            binary=True).stdout
+    expect(dearmored == support.read(os.path.join(repo, "daytest.gpg"), "rb"),
+           f"repo-{version}: daytest.asc is not daytest.gpg armored")
+    sums = support.run(["sha256sum", "--quiet", "--strict", "-c", "SHA256SUMS"], cwd=repo)
+    expect(sums.returncode == 0, f"repo-{version}/SHA256SUMS does not hold: {support.tail(sums.stdout)}")
+    # Every file of the repositories: the key, and each format's.
+    listed = [line[66:] for line in support.read(os.path.join(repo, "SHA256SUMS")).splitlines()]
+    got = sorted(name for name in listed
+                 if not re.fullmatch(r"rpm/repodata/[0-9a-f]*-(primary|filelists|other)\.xml\.gz", name))
+    want = ["daytest.asc", "daytest.gpg", "deb/dists/stable/Release", "deb/dists/stable/InRelease",
+            "deb/dists/stable/Release.gpg", "rpm/daytest.repo", "rpm/repodata/repomd.xml",
+            "rpm/repodata/repomd.xml.asc"]
+    for arch in support.package_arches("deb", release, version):
+        want += [f"deb/dists/stable/main/binary-{arch}/Packages", f"deb/dists/stable/main/binary-{arch}/Packages.gz"]
+    packages = {}
+    for name in earlier:
+        for file in support.files_in(os.path.join(directory, name)):
+            if file.endswith(".deb"):
+                packages[f"deb/pool/main/d/daytest/{file}"] = os.path.join(directory, name, file)
+            elif file.endswith(".rpm"):
+                packages[f"rpm/{file}"] = os.path.join(directory, name, file)
+    for arch in support.package_arches("arch", release, version):
+        package = package_name("arch", arch, version)
+        want += [f"arch/{arch}/{file}" for file in ("daytest.db", "daytest.db.sig", "daytest.files",
+                                                   "daytest.files.sig")]
+        for file in (package, package + ".sig"):
+            packages[f"arch/{arch}/{file}"] = os.path.join(release, file)
+    want = sorted(want + list(packages))
+    expect(got == want, f"repo-{version} holds '{' '.join(got)}', expected '{' '.join(want)}'")
+    metadata = sorted(re.sub("^[0-9a-f]{64}-", "", name)
+                      for name in support.files_in(os.path.join(repo, "rpm", "repodata")))
+    expect(metadata == ["filelists.xml.gz", "other.xml.gz", "primary.xml.gz", "repomd.xml", "repomd.xml.asc"],
+           f"repo-{version}: rpm-md metadata: {' '.join(metadata)}")
+    # The packages are the releases'.
+    for name, file in packages.items():
+        expect(os.path.exists(os.path.join(repo, name)) and filecmp.cmp(os.path.join(repo, name), file, False),
+               f"repo-{version}/{name} is not the release's")
+    # Each signature.
+    dists = os.path.join(repo, "deb", "dists", "stable")
+    verified(expect, "InRelease", None, os.path.join(dists, "InRelease"))
+    inside = support.run(["gpgv", "--keyring", keyring(), "-o", "-", os.path.join(dists, "InRelease")], binary=True)
+    expect(inside.stdout == support.read(os.path.join(dists, "Release"), "rb"), "InRelease does not sign Release")
+    verified(expect, "Release.gpg", os.path.join(dists, "Release.gpg"), os.path.join(dists, "Release"))
+    repodata = os.path.join(repo, "rpm", "repodata")
+    verified(expect, "repomd.xml.asc", os.path.join(repodata, "repomd.xml.asc"), os.path.join(repodata, "repomd.xml"))
+    for arch in support.package_arches("arch", release, version):
+        for file in ("daytest.db", "daytest.files"):
+            path = os.path.join(repo, "arch", arch, file)
+            verified(expect, f"repo-{version}/arch/{arch}/{file}.sig", path + ".sig", path)
+    for file in support.files_in(release):
+        path = os.path.join(release, file)
+        if file.endswith(".pkg.tar.zst"):
+            verified(expect, f"{file}.sig", path + ".sig", path)
+        elif file.endswith(".rpm"):
+            said = support.run(["rpmkeys", "--dbpath", FIXTURE.key("rpm", ".rpmdb"), "-K", path])
+            said = (said.stdout + said.stderr).strip()
+            expect(said == f"{path}: digests signatures OK", f"{file}: rpm -K: {said}")
+
+
+def signed(test, directory):
+    """The signed releases in DIRECTORY and their repositories: repo leads to
+    the newest, and each release's repositories hold (repository)."""
+    releases = versions(directory, "daytest")
+    test.assertTrue(releases, f"no release in {directory}")
+    with support.Expectations() as expect:
+        repo = os.readlink(os.path.join(directory, "repo")) if os.path.islink(os.path.join(directory, "repo")) else ""
+        expect(repo == f"repo-{releases[-1]}", f"repo leads to '{repo}', not repo-{releases[-1]}")
+        for version in releases:
+            repository(expect, directory, version)
+
+
+def resign(key, file, signature, how="detached"):
+    """SIGNATURE made again, of FILE, with the test's key KEY: detached,
+    armored, or a clear-signed FILE."""
+    call = {"detached": ["sign_detached", file, signature + ".new"],
+            "armored": ["sign_detached", file, signature + ".new", "--armor"],
+            "clear": ["sign_clear", file, signature + ".new"]}[how]
+    work = tempfile.mkdtemp(prefix="daytest-resign.")
+    try:
+        support.sign_with(key, os.path.join(work, "gnupg"), *call)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    os.replace(signature + ".new", signature)
+
+
+class Signed(unittest.TestCase):
+    def test_release(self):
+        """The full release and its repositories."""
+        signed(self, FIXTURE.published)
+
+    def test_later(self):
+        """The small release and the next version beside it, whose
+        repositories hold both."""
+        signed(self, FIXTURE.later)
+
+    def test_guards(self):
+        """Shown to fail on a copy of the small release with InRelease signed
+        by another key, its RPMs unsigned, and a .deb of its apt repository
+        changed."""
+
+        def other_inrelease(repo, release):
+            dists = os.path.join(repo, "deb", "dists", "stable")
+            resign("other", os.path.join(dists, "Release"), os.path.join(dists, "InRelease"), "clear")
+
+        def unsigned_rpm(repo, release):
+            rpms = [os.path.join(release, name) for name in support.files_in(release) if name.endswith(".rpm")]
+            self.assertTrue(rpms, "no RPM in the small release")
+            support.output(["rpmsign", "--delsign", *rpms])
+
+        def changed_deb(repo, release):
+            pool = os.path.join(repo, "deb", "pool", "main", "d", "daytest")
+            support.write(os.path.join(pool, support.files_in(pool)[0]), "\n", "a")
+
+        for change, message in ((other_inrelease, "InRelease: gpgv"), (unsigned_rpm, r"\.rpm: rpm -K"),
+                                (changed_deb, r"_[0-9.]+-1_[a-z0-9]*\.deb is not the release's")):
+            with self.subTest(change.__name__):
+                copy = os.path.join(support.scratch(self), "published")
+                shutil.copytree(FIXTURE.small, copy, symlinks=True)
+                version = versions(copy, "daytest")[-1]
+                change(os.path.join(copy, f"repo-{version}"), os.path.join(copy, support.release_name(version)))
+                with self.assertRaisesRegex(AssertionError, message):
+                    signed(self, copy)
+
+
+class Unsigned(unittest.TestCase):
+    def test_unsigned(self):
+        """scripts/dist without a key, in a clone with one row: it says so in
+        one line, and publishes a release without signatures or
+        repositories."""
+        work = support.scratch(self)
+        clone, out, tmp = (os.path.join(work, name) for name in ("clone", "out", "tmp"))
+        support.git("clone", "-q", support.TOP, clone)
+        support.keep_rows(clone, [support.target_rows("preset", source=clone)[0][0]])
+        support.commit(clone, "one row")
+        os.mkdir(tmp)
+        result = support.run(["bash", os.path.join(clone, "scripts", "dist"), "--no-setup", out],
+                             env=support.environment(DAYTEST_SIGNING_KEY=None, TMPDIR=tmp))
+        self.assertEqual(result.returncode, 0, f"scripts/dist without a key: {support.tail(result.stderr)}")
+        lines = [line for line in result.stderr.splitlines() if "DAYTEST_SIGNING_KEY" in line]
+        self.assertEqual(len(lines), 1, f"scripts/dist without a key said so in {len(lines)} lines: {result.stderr}")
+        self.assertRegex(lines[0], "^scripts/dist: no DAYTEST_SIGNING_KEY: the release is made unsigned, without "
+                                   ".*repositories$")
+        name = support.release_name(FIXTURE.version)
+        self.assertEqual(support.files_in(out), sorted([support.LOCK, name]), "scripts/dist without a key published")
+        signatures = [os.path.join(root, file) for root, _, files in os.walk(out) for file in files
+                      if file.endswith((".asc", ".sig"))]
+        self.assertEqual(signatures, [], "a release without a key holds a signature")
+        sums = support.run(["sha256sum", "--quiet", "--strict", "-c", "SHA256SUMS"], cwd=os.path.join(out, name))
+        self.assertEqual(sums.returncode, 0, "the release without a key does not verify")
+
+
+class Later(unittest.TestCase):
+    def test_later(self):
+        """The next version, from a clone of the release commit whose
+        targets.txt holds the host's rows alone, built and signed by its
+        scripts/dist into a copy of the small release: the earlier release and
+        its repositories as they were, the new one's holding both versions,
+        and repo leading to them; no process of it left running (shown to
+        fail on an agent)."""
+        work = support.scratch(self)
+        version = FIXTURE.version
+        next = support.next_version(version)
+        clone, tmp = os.path.join(work, "clone"), os.path.join(work, "tmp")
+        support.host_clone(clone)
+        support.new_version(clone, version, next)
+        support.commit(clone, next)
+        shutil.rmtree(FIXTURE.later, ignore_errors=True)
+        shutil.copytree(FIXTURE.small, FIXTURE.later, symlinks=True)
+        os.mkdir(tmp)
+        result = support.scripts_dist(clone, "--no-setup", FIXTURE.later, env=support.signed(TMPDIR=tmp))
+        self.assertEqual(result.returncode, 0, f"scripts/dist of {next}: status {result.returncode}")
+        # Nothing of it running after it, the agent of its key's home among
+        # them; shown on an agent started there for the test.
+        support.none_left(self, tmp)
+        with support.GpgHome(os.path.join(tmp, "agent")) as home:
+            subprocess.run(["gpg-agent", "--homedir", home.path, "--daemon"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True)
+            found = support.left(tmp)
+        self.assertTrue(any("gpg-agent" in line for line in found),
+                        f"the check of what scripts/dist left running took an agent: {found}")
+        later = FIXTURE.later
+        self.assertEqual(os.readlink(os.path.join(later, "repo")), f"repo-{next}")
+        for name in (support.release_name(version), f"repo-{version}"):
+            support.same_files(self, f"{name} changed", os.path.join(FIXTURE.small, name), os.path.join(later, name))
+        # The repositories of the next version hold both versions' .debs and
+        # RPMs; pacman's, the newest alone.
+        repo = os.path.join(later, f"repo-{next}")
+        held = {}
+        for root, _, files in os.walk(repo):
+            for file in files:
+                held.setdefault(file, []).append(os.path.join(root, file))
+        for release in (support.release_name(next), support.release_name(version)):
+            for file in support.files_in(os.path.join(later, release)):
+                if file.endswith((".deb", ".rpm")):
+                    path = os.path.join(later, release, file)
+                    self.assertTrue(any(filecmp.cmp(path, other, False) for other in held.get(file, [])),
+                                    f"repo-{next} lacks {file}")
+        for arch in support.package_arches("arch", os.path.join(later, support.release_name(next)), next):
+            zst = [file for file in support.files_in(os.path.join(repo, "arch", arch)) if file.endswith(".zst")]
+            self.assertEqual(zst, [package_name("arch", arch, next)], f"repo-{next}'s pacman repository of {arch}")
+
+
+# The README's lines.
+
+
+def readme():
+    """The release's README, which names the test's base URL and key."""
+    path = os.path.join(FIXTURE.clone, "README.md")
+    text = support.read(path)
+    if BASE_URL not in text or FIXTURE.fingerprint() not in text:
+        raise AssertionError(f"{path} names not the test's base URL {BASE_URL} or its key")
+    return path
+
+
+def serve(version):
+    """The repositories of VERSION served at the test's base URL: a copy in
+    which the refusals change what they change."""
+    shutil.rmtree(SERVED, ignore_errors=True)
+    os.makedirs(os.path.dirname(SERVED), exist_ok=True)
+    shutil.copytree(os.path.join(FIXTURE.later, f"repo-{version}"), os.path.join(SERVED, "repo"), symlinks=True)
+
+
+class Sums(unittest.TestCase):
+    @support.isolated(root=True)
+    def test_sums(self):
+        """The README's lines that check SHA256SUMS.asc, gpgv's and sqv's, in a
+        directory that holds the newest release's SHA256SUMS and its
+        signature, with the key from the test's base URL: they take it, and
+        refuse a changed SHA256SUMS and a key that is not the releaser's."""
+        work = support.scratch(self)
+        lines = [support.readme_block(readme(), name) for name in ("signature-gpgv", "signature-sqv")]
+        release = os.path.join(FIXTURE.later, support.release_name(versions(FIXTURE.later, "daytest")[-1]))
+        home, sums = os.path.join(work, "home"), os.path.join(work, "sums")
+        os.mkdir(home)
+        for key in ("release", "other"):
+            for changed in (False, True):
+                shutil.rmtree(SERVED, ignore_errors=True)
+                shutil.rmtree(sums, ignore_errors=True)
+                os.makedirs(os.path.join(SERVED, "repo"))
+                os.mkdir(sums)
+                shutil.copy(FIXTURE.key(key, "daytest.gpg"), os.path.join(SERVED, "repo"))
+                for file in ("SHA256SUMS", "SHA256SUMS.asc"):
+                    shutil.copy(os.path.join(release, file), sums)
+                if changed:
+                    path = os.path.join(sums, "SHA256SUMS")
+                    text = "0" + support.read(path)[1:]
+                    support.write(path, "11" + text[2:] if text.startswith("00") else text)
+                for number, block in enumerate(lines):
+                    what = f"SHA256SUMS{', changed,' if changed else ''} with the {key} key, line {number}"
+                    with self.subTest(what):
+                        result = subprocess.run(["bash", "-e", "-c", block], cwd=sums, stdin=subprocess.DEVNULL,
+                                                env={"PATH": os.environ["PATH"], "HOME": home}, text=True,
+                                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
+                        if key == "release" and not changed:
+                            self.assertEqual(result.returncode, 0, f"{what}: {result.stdout}")
+                            self.assertRegex(result.stdout, f"(?m)Good signature|^{FIXTURE.fingerprint()}$",
+                                             f"{what}: says neither that the signature is good nor the fingerprint")
+                        else:
+                            self.assertNotEqual(result.returncode, 0, f"{what}: taken: {result.stdout}")
+        self.assertEqual(os.listdir(home), [], "the lines wrote into their home")
+
+
+class Client:
+    """What the clients' tests share: in a throwaway root, the README's lines
+    add the repositories of the first release and install from them; the
+    client refuses each repository of the next one that is changed or wrongly
+    signed (its rows), and the installed version stays; the README's lines
+    then update to the next one, and remove the programs and the repository,
+    leaving /usr and /etc as they were. A client's class gives its name,
+    installed, reset, downgrade and rows."""
+
+    name = ""
+
+    def prepare(self):
+        """In the throwaway root: the work directory, the README, the
+        versions, and a sudo."""
+        self.work = support.scratch(self)
+        self.readme = readme()
+        self.fingerprint = FIXTURE.fingerprint()
+        self.other = FIXTURE.fingerprint("other")
+        self.next = os.readlink(os.path.join(FIXTURE.later, "repo")).removeprefix("repo-")
+        self.first = versions(FIXTURE.later, "repo")[0]
+        self.assertNotEqual(self.first, self.next, f"no first version before {self.next}")
+        self.log = os.path.join(self.work, "log")
+        os.environ["HOME"] = "/root"
+        support.sudo_stand_in()
+
+    def blocks(self):
+        return [support.readme_block(self.readme, f"{self.name}-{step}") for step in ("add", "update", "remove")]
+
+    def lines(self, what, block):
+        """BLOCK as a user runs it, as root in the work directory, at a
+        terminal (as dnf asks for one before it imports a key), stopping at
+        the first line that fails, answering yes to each question, in a
+        minute at most; what it wrote in self.log."""
+        support.write(os.path.join(self.work, "lines"), block)
+        status, said = support.at_terminal(["bash", "-e", "lines"], cwd=self.work,
+                                           env={"PATH": os.environ["PATH"], "HOME": "/root", "TERM": "dumb"})
+        support.write(self.log, said)
+        self.assertEqual(status, 0, f"{what}: status {status}: {support.tail(said)}")
+
+    def command(self, argv):
+        """The client's ARGV, its output in self.log."""
+        with open(self.log, "w") as log:
+            subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, check=False)
+
+    def refused(self, what, message, version, argv):
+        """ARGV, the client's update, does not update: the installed version
+        is still VERSION, and it says MESSAGE (a regular expression)."""
+        self.command(argv)
+        said = support.read(self.log)
+        installed = self.installed()
+        self.assertEqual(installed, version, f"{what}: {installed} installed, not {version}")
+        shown = " | ".join(re.findall(r"(?im)^.*(?:error|fail|invalid|sign|key).*$", said)[:5])
+        self.assertRegex(said, message, f"{what}: not said: {shown}")
+
+    def served(self, *names):
+        """A path in the served repositories, of NAMES or of their parts
+        parted by /."""
+        return os.path.join(SERVED, "repo", *[part for name in names for part in name.split("/")])
+
+    def refusals(self, version, argv):
+        """Each row of the client's rows, in the served repositories of the
+        next version, changed as the row says: ARGV refuses them, and leaves
+        the version VERSION installed. First, the check shown to fail on those
+        repositories as they are, which ARGV takes; then VERSION again, from
+        them (downgrade), and the first version's repositories served and
+        taken."""
+        serve(self.next)
+        self.reset()
+        with self.assertRaisesRegex(AssertionError, f"{self.next}-1 installed, not {version}$"):
+            self.refused(f"{self.name}, the next version as it is", "words that no client says", version, argv)
+        with open(self.log, "w") as log:
+            subprocess.run(self.downgrade(), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                           check=False)
+        self.assertEqual(self.installed(), version, f"{self.name}: not {version} again: {support.tail(support.read(self.log))}")
+        # What the client knows of the repositories, the first version's
+        # again: apt and zypper keep what they had when what they fetch is
+        # refused.
+        serve(self.first)
+        self.reset()
+        self.command(argv)
+        self.assertEqual(self.installed(), version, f"{self.name}: the first version's repositories")
+        for what, message, change in self.rows():
+            with self.subTest(what):
+                serve(self.next)
+                self.reset()
+                change()
+                self.refused(f"{self.name}, {what}", message, version, argv)
+        serve(self.next)
+        self.reset()
+
+    def reset(self):
+        pass
+
+    # The changes of the rows.
+
+    def appended(self, *names):
+        return lambda: support.write(self.served(*names), "\n", "a")
+
+    def removed(self, *names):
+        return lambda: [os.remove(self.served(name)) for name in names]
+
+    def resigned(self, file, signature, how="detached"):
+        return lambda: resign("other", self.served(*file.split("/")), self.served(*signature.split("/")), how)
+
+    def remade(self, kind, change):
+        """The KIND (rpm or arch) repository of the served next version made
+        again by packaging/repos.sh, signed with the releaser's key, of its
+        packages changed by CHANGE (given the directory that holds them): a
+        repository whose metadata is signed as it should be, and whose
+        packages are not."""
+
+        def remake():
+            packages = os.path.join(self.work, "packages")
+            shutil.rmtree(packages, ignore_errors=True)
+            os.mkdir(packages)
+            release = os.path.join(FIXTURE.later, support.release_name(self.next))
+            for file in support.files_in(release):
+                if file.endswith(".rpm" if kind == "rpm" else (".pkg.tar.zst", ".pkg.tar.zst.sig")):
+                    shutil.copy(os.path.join(release, file), packages)
+            change(packages)
+            os.mkdir(self.served("tmp"))
+            shutil.rmtree(self.served(kind))
+            call = (["repo_rpm", packages, "", self.served("rpm")] if kind == "rpm"
+                    else ["repo_arch", packages, self.served()])
+            home = os.path.join(self.work, "gnupg-remade")
+            support.sign_with("release", home, *call, DAYTEST_BASE_URL=BASE_URL)
+            shutil.rmtree(home)
+            shutil.rmtree(self.served("tmp"))
+
+        return remake
+
+    def unsigned_packages(self, directory):
+        for file in support.files_in(directory):
+            if file.endswith(".sig"):
+                os.remove(os.path.join(directory, file))
+        rpms = [os.path.join(directory, file) for file in support.files_in(directory) if file.endswith(".rpm")]
+        if rpms:
+            support.output(["rpmsign", "--delsign", *rpms])
+
+    def changed_packages(self, directory):
+        for file in support.files_in(directory):
+            path = os.path.join(directory, file)
+            if file.endswith(".rpm"):
+                # The last byte, in the compressed payload.
+                with open(path, "r+b") as package:
+                    package.seek(-1, os.SEEK_END)
+                    package.write(b"\x55")
+            elif file.endswith(".zst"):
+                # An Arch Linux package is the compressed archive whole: one
+                # of its files changed, packed again.
+                tree = os.path.join(self.work, "tree")
+                shutil.rmtree(tree, ignore_errors=True)
+                os.mkdir(tree)
+                support.output(["bsdtar", "-xf", path, "-C", tree])
+                support.write(os.path.join(tree, "usr", "share", "doc", "daytest", "README.md"), "changed\n", "a")
+                support.output(["sh", "-c", 'cd "$1" && bsdtar -cf - .BUILDINFO .MTREE .PKGINFO usr | zstd -q -c >"$2"',
+                                "sh", tree, path])
+
+    def other_packages(self, directory):
+        self.unsigned_packages(directory)
+        home = os.path.join(self.work, "gnupg-other")
+        for file in support.files_in(directory):
+            path = os.path.join(directory, file)
+            if file.endswith(".zst"):
+                support.sign_with("other", home, "sign_detached", path, path + ".sig")
+                shutil.rmtree(home)
+        rpms = [os.path.join(directory, file) for file in support.files_in(directory) if file.endswith(".rpm")]
+        if rpms:
+            support.sign_with("other", home, "sign_rpm", *rpms)
+            shutil.rmtree(home)
+
+    def upgrade(self, blocks):
+        """The README's lines that update, and then those that remove."""
+        self.lines(f"{self.name}'s lines that update", blocks[1])
+        self.assertEqual(self.installed(), f"{self.next}-1", f"{self.name} updated to another version")
+
+    def removal(self, blocks):
+        self.lines(f"{self.name}'s lines that remove the programs and the repository", blocks[2])
+        self.assertEqual(self.installed(), "", f"{self.name} left daytest installed")
+
+
+class Apt(Client, unittest.TestCase):
+    """Debian's apt, from a system with no other source."""
+
+    name = "apt"
+    keyring = "/etc/apt/keyrings/daytest.gpg"
+
+    def installed(self):
+        said = support.run(["dpkg-query", "-W", "-f", "${Status} ${Version}", "daytest"]).stdout
+        return said.removeprefix("install ok installed ") if said.startswith("install ok installed ") else ""
+
+    def reset(self):
+        shutil.copy(keyring(), self.keyring)
+
+    def downgrade(self):
+        """The next version's repositories hold the first version's packages
+        too. apt then forgets their lists, which it keeps when what it fetches
+        later is refused: the refusals start from the first version's, as for
+        a user who has not updated yet."""
+        return ["sh", "-c", 'apt-get -q -y --allow-downgrades install "daytest=$1-1" && rm -rf /var/lib/apt/lists/*',
+                "sh", self.first]
+
+    def changed_index(self):
+        """A line more in the host's Packages, and in its Packages.gz."""
+        arch = support.output(["dpkg", "--print-architecture"]).strip()
+        index = self.served("deb", "dists", "stable", "main", f"binary-{arch}", "Packages")
+        support.write(index, "X-Changed: yes\n", "a")
+        support.output(["sh", "-c", 'gzip -9n <"$1" >"$1.gz"', "sh", index])
+
+    def changed_inrelease(self):
+        path = self.served("deb", "dists", "stable", "InRelease")
+        support.write(path, re.sub(r"(?m)^Suite: stable$", "Suite: stable2", support.read(path)))
+
+    def rows(self):
+        arch = support.output(["dpkg", "--print-architecture"]).strip()
+        deb = package_name("deb", arch, self.next)
+        return (
+            ("another key in signed-by", f"NO_PUBKEY {self.fingerprint[-16:]}",
+             lambda: shutil.copy(keyring("other"), self.keyring)),
+            ("a changed Packages", "Hash Sum mismatch|File has unexpected size", self.changed_index),
+            ("a changed InRelease", "BADSIG|invalid", self.changed_inrelease),
+            ("no InRelease and no Release.gpg", "is (not|no longer) signed",
+             self.removed("deb/dists/stable/InRelease", "deb/dists/stable/Release.gpg")),
+            ("InRelease signed by another key", f"NO_PUBKEY {self.other[24:]}",
+             self.resigned("deb/dists/stable/Release", "deb/dists/stable/InRelease", "clear")),
+            ("a changed .deb", "Hash Sum mismatch|File has unexpected size|Size mismatch",
+             self.appended("deb", "pool", "main", "d", "daytest", deb)),
+        )
+
+    def verified(self):
+        said = support.run(["dpkg", "--verify", "daytest"])
+        self.assertEqual(said.stdout + said.stderr, "", "dpkg --verify daytest")
+
+    @support.isolated(root=True)
+    def test_apt(self):
+        self.prepare()
+        blocks = self.blocks()
+        # The host's sources, which this system has none of.
+        for path in ["/etc/apt/sources.list"] + [os.path.join("/etc/apt/sources.list.d", name)
+                                                 for name in support.files_in("/etc/apt/sources.list.d")]:
+            if os.path.lexists(path):
+                os.remove(path)
+        before = support.listing("/usr", "/etc")
+        serve(self.first)
+        self.lines("apt's lines that add the repository and install", blocks[0])
+        self.assertIn(self.fingerprint, support.read(self.log), "apt's lines showed no fingerprint")
+        self.assertEqual(self.installed(), f"{self.first}-1", "apt installed another version")
+        self.verified()
+        dates = support.run(["bash", os.path.join(support.E2E, "posix.sh"), "dates", "/usr/bin"])
+        failures = " ".join(re.findall(r"(?m)^FAIL:.*$", dates.stdout)[:3])
+        self.assertEqual(dates.returncode, 0, f"the programs on faked dates: {failures}")
+
+        self.refusals(f"{self.first}-1", ["sh", "-c", "apt-get -q update && apt-get -q -y upgrade"])
+
+        self.upgrade(blocks)
+        self.verified()
+        self.removal(blocks)
+        support.same_tree(self, "apt's lines that remove the programs and the repository", before, "/usr", "/etc")
+
+
+class Rpm(Client):
+    """The RPM distributions: an rpm database where rpm, dnf and zypper all
+    look for it (Debian's rpm keeps its own in root's home, where zypper does
+    not), new, with one package of the system's in it (zypper fails to cache
+    a database that has none, as it is after daytest is removed); the
+    directories that hold the repositories' settings and the licences. Each
+    client gives the words it refuses the rows with (said), and its update."""
+
+    def installed(self):
+        said = support.run(["rpm", "-q", "--qf", "%{VERSION}-%{RELEASE}", "daytest"]).stdout
+        return "" if "not installed" in said else said
+
+    def system(self):
+        for directory in ("/etc/rpm", "/etc/yum.repos.d", "/etc/zypp/repos.d", "/usr/share/licenses"):
+            os.makedirs(directory, exist_ok=True)
+        support.write("/etc/rpm/macros.dbpath", "%_dbpath /var/lib/rpm\n")
+        for directory in ("/var/lib/rpm", "/root/.rpmdb"):
+            shutil.rmtree(directory, ignore_errors=True)
+        os.makedirs("/var/lib/rpm")
+        base = os.path.join(self.work, "base")
+        os.makedirs(base)
+        support.write(os.path.join(base, "base.spec"), "\n".join(
+            ["Name: base", "Version: 1", "Release: 1", "Summary: the system", "License: ISC", "BuildArch: noarch",
+             "%description", "The system.", "%files", ""]))
+        support.output(["rpmbuild", "-bb", "--define", f"_topdir {base}", "--define", "_build_name_fmt base.rpm",
+                        os.path.join(base, "base.spec")])
+        support.output(["rpm", "-i", "--nodeps", os.path.join(base, "RPMS", "base.rpm")])
+
+    def rows(self):
+        """The metadata changed, unsigned or signed by another key; a package
+        unsigned, changed or signed by another key in metadata made again and
+        signed by the releaser."""
+        said = self.said()
+        return (
+            ("a changed repomd.xml", said[0], self.appended("rpm", "repodata", "repomd.xml")),
+            ("no repomd.xml.asc", said[1], self.removed(os.path.join("rpm", "repodata", "repomd.xml.asc"))),
+            ("repomd.xml signed by another key", said[2],
+             self.resigned("rpm/repodata/repomd.xml", "rpm/repodata/repomd.xml.asc", "armored")),
+            ("an unsigned package", said[3], self.remade("rpm", self.unsigned_packages)),
+            ("a changed package", said[4], self.remade("rpm", self.changed_packages)),
+            ("a package signed by another key", said[5], self.remade("rpm", self.other_packages)),
+        )
+
+    def verified(self):
+        said = support.run(["rpm", "-V", "daytest"])
+        self.assertEqual(said.stdout + said.stderr, "", "rpm -V daytest")
+
+    def client(self):
+        self.prepare()
+        blocks = self.blocks()
+        self.system()
+        before = support.listing("/usr", "/etc")
+        serve(self.first)
+        self.lines(f"{self.name}'s lines that add the repository and install", blocks[0])
+        grouped = " ".join(re.findall("....", self.fingerprint))
+        self.assertRegex(support.read(self.log), f"{grouped}|{self.fingerprint}",
+                         f"{self.name}'s lines showed no fingerprint")
+        self.assertEqual(self.installed(), f"{self.first}-1", f"{self.name} installed another version")
+        self.verified()
+
+        self.refusals(f"{self.first}-1", self.update())
+
+        self.upgrade(blocks)
+        self.verified()
+        self.removal(blocks)
+        support.same_tree(self, f"{self.name}'s lines that remove the programs and the repository", before, "/usr",
+                          "/etc")
+        return blocks
+
+
+class Dnf(Rpm, unittest.TestCase):
+    name = "dnf"
+
+    def downgrade(self):
+        return ["dnf", "-y", "downgrade", f"daytest-{self.first}-1"]
+
+    def update(self):
+        return ["dnf", "-y", "--refresh", "upgrade"]
+
+    def said(self):
+        return ("repomd.xml GPG signature verification error: Bad GPG signature",
+                "GPG verification is enabled, but GPG signature is not available",
+                "repomd.xml GPG signature verification error: Bad GPG signature",
+                "Package daytest-[^ ]* is not signed", "GPG check FAILED",
+                'GPG keys listed for the "daytest" repository are already installed but they are not correct')
+
+    @support.isolated(root=True)
+    def test_dnf(self):
+        blocks = self.client()
+        # The README's lines are the release's daytest.repo.
+        serve(self.first)
+        repo = re.search(r"<<'EOF'\n(.*?\n)EOF\n", blocks[0], re.S)
+        self.assertTrue(repo and repo[1] == support.read(self.served("rpm", "daytest.repo")),
+                        "the README's .repo lines are not the release's daytest.repo")
+        for home in glob.glob("/var/cache/dnf/*/pubring"):
+            support.stop_agent(home)
+
+
+class Zypper(Rpm, unittest.TestCase):
+    name = "zypper"
+
+    def downgrade(self):
+        return ["zypper", "-n", "install", "--oldpackage", f"daytest={self.first}-1"]
+
+    def update(self):
+        return ["sh", "-c", "zypper -n refresh && zypper -n update"]
+
+    def said(self):
+        return ("Signature verification failed for file 'repomd.xml'",
+                "File 'repomd.xml' from repository 'daytest' is unsigned",
+                f"File 'repomd.xml' from repository 'daytest' is signed with an unknown key '{self.other[24:]}'",
+                "Package is not signed", "Payload SHA256 digest: BAD|Payload SHA256 ALT digest: BAD",
+                f"Signature, key ID {self.other[32:].lower()}: NOKEY")
+
+    @support.isolated(root=True)
+    def test_zypper(self):
+        self.client()
+
+
+class Pacman(Client, unittest.TestCase):
+    """pacman, its keyring made as Arch Linux's installation makes it."""
+
+    name = "pacman"
+    gnupg = "/etc/pacman.d/gnupg"
+
+    def installed(self):
+        said = support.run(["pacman", "-Q", "daytest"]).stdout.split()
+        return said[1] if len(said) > 1 else ""
+
+    def reset(self):
+        """What pacman keeps of the repository: its database, whose time it
+        asks for before it takes it again, and the packages."""
+        for pattern in ("/var/lib/pacman/sync/daytest.*", "/var/cache/pacman/pkg/daytest-*"):
+            for path in glob.glob(pattern):
+                os.remove(path)
+
+    def arches(self, version):
+        return support.package_arches("arch", os.path.join(FIXTURE.later, support.release_name(version)), version)
+
+    def downgrade(self):
+        """pacman's database holds the newest version alone: the first from
+        its release, its signature beside it."""
+        release = os.path.join(FIXTURE.later, support.release_name(self.first))
+        return ["pacman", "--noconfirm", "-U"] + [os.path.join(release, package_name("arch", arch, self.first))
+                                                  for arch in self.arches(self.first)]
+
+    def rows(self):
+        rows = []
+        for arch in self.arches(self.next):
+            rows += [
+                (f"{arch}: a changed daytest.db", "signature from .* is invalid",
+                 self.appended("arch", arch, "daytest.db")),
+                (f"{arch}: no daytest.db.sig", "failed retrieving file 'daytest.db.sig'",
+                 self.removed(os.path.join("arch", arch, "daytest.db.sig"))),
+                (f"{arch}: daytest.db signed by another key", f'key "{self.other}" is unknown',
+                 self.resigned(f"arch/{arch}/daytest.db", f"arch/{arch}/daytest.db.sig")),
+                (f"{arch}: an unsigned package", r"failed retrieving file 'daytest-[^']*\.pkg\.tar\.zst\.sig'",
+                 self.remade("arch", self.unsigned_packages)),
+                (f"{arch}: a changed package", "signature from .* is invalid",
+                 self.remade("arch", self.changed_packages)),
+                (f"{arch}: a package signed by another key", "required key missing from keyring",
+                 self.remade("arch", self.other_packages)),
+            ]
+        return rows
+
+    def host_files(self):
+        """/usr and /etc but pacman's keyring, its database of keys, which the
+        lines change."""
+        return [line for line in support.listing("/usr", "/etc") if not line.startswith(self.gnupg + "/")]
+
+    @support.isolated(root=True)
+    def test_pacman(self):
+        self.prepare()
+        blocks = self.blocks()
+        support.output(["pacman-key", "--init"])
+        before = self.host_files()
+        serve(self.first)
+        self.lines("pacman's lines that add the repository and install", blocks[0])
+        self.assertEqual(self.installed(), f"{self.first}-1", "pacman installed another version")
+        checked = support.run(["pacman", "-Qkk", "daytest"])
+        self.assertIn(" 0 altered files", checked.stdout + checked.stderr, "pacman -Qkk daytest")
+
+        self.refusals(f"{self.first}-1", ["pacman", "--noconfirm", "-Syu"])
+
+        self.upgrade(blocks)
+        self.removal(blocks)
+        listed = support.run(["pacman-key", "--list-keys", self.fingerprint])
+        self.assertNotEqual(listed.returncode, 0, "pacman's lines left the key in its keyring")
+        self.assertNotRegex(support.read("/etc/pacman.conf"), r"(?m)^\[daytest\]",
+                            "pacman's lines left [daytest] in /etc/pacman.conf")
+        changed = support.changes(before, self.host_files())
+        self.assertFalse(changed, f"pacman's lines that remove the programs, the repository and the key: changed "
+                                  f"{' '.join(changed)}")
+        support.stop_agent(self.gnupg)
+
