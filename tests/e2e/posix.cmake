@@ -279,11 +279,11 @@ endforeach()
 
 # The tables as an ordinary user runs them (the quick tier): where the
 # tests run as root, the dates again as nobody (uid 65534), whose faked
-# runs can have their mount namespaces only inside a user namespace.
+# runs can have their mount namespaces only inside a user namespace
+# (checks/as_a_user.sh).
 if(linkage STREQUAL "libc" AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME e2e.posix.dates.as_a_user
-           COMMAND bash -c "as=; if [ \"$(id -u)\" = 0 ]; then as='setpriv --reuid=65534 --regid=65534 --clear-groups --'; fi; exec $as bash \"$0\" dates \"$1\""
-                   "${CMAKE_CURRENT_SOURCE_DIR}/posix.sh" "$<TARGET_FILE_DIR:dayofmonth>")
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/checks/as_a_user.sh" dates "$<TARGET_FILE_DIR:dayofmonth>")
   set_tests_properties(e2e.posix.dates.as_a_user PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION
                                                             "FAIL:")
   daytest_tier(posix 120 e2e.posix.dates.as_a_user)
