@@ -461,8 +461,8 @@ class LockHolder:
 
     def __init__(self, directory):
         self.process = subprocess.Popen(
-            ["bash", "-c", 'publisher=test; . "$1" && publish_lock "$2" "the dist of another test (process $$)" && '
-             'echo $$ && read -r _', "sh", os.path.join(TOP, "packaging", "publish.sh"), directory],
+            ["bash", "-c", 'publisher=test; . "$1" && publish_lock "$2" && echo $$ && read -r _', "another-dist",
+             os.path.join(TOP, "packaging", "publish.sh"), directory],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.pid = self.process.stdout.readline().strip()
 
@@ -501,7 +501,7 @@ class Refusals(unittest.TestCase):
         refuses("two directories", "(?m)^usage: ", refused, refused, want=2)
         with LockHolder(refused) as holder:
             refuses("a directory that another dist holds",
-                    rf"refused is being published into by the dist of another test \(process {holder.pid}\): try again",
+                    rf"refused is being published into by process {holder.pid} \(bash -c .* another-dist .*\): try again",
                     refused)
         refuses("a TMPDIR that is missing", r"TMPDIR \(.*/missing\) is no directory", refused,
                 TMPDIR=os.path.join(work, "missing"))
