@@ -7,16 +7,15 @@ add_executable(argv_probe fixtures/argv_probe.cpp)
 target_link_libraries(argv_probe PRIVATE daytest_options)
 
 # Each kind of build has its launcher (launchers/), which runs one program on
-# one date: the build machine's programs with libfaketime preloaded; a
-# target's under qemu-user with the target's libfaketime preloaded into
-# them; static programs, which load no library, under qemu-user (qemu-x86_64
-# for x86-64 too) with the build machine's libfaketime in qemu, which reads
-# the clock for them. So too a target's programs where Debian has no archive
-# of its architecture, and so no libfaketime of it (its debian is -:
-# riscv64): qemu 7.2 gives its programs no vDSO (AT_SYSINFO_EHDR is 0), so
-# that glibc's clock_gettime there is the system call, which qemu makes
-# through the build machine's C library (e2e.posix.clock_call shows the
-# call).
+# one date, as the row's programs need (daytest_launcher, cmake/qemu.cmake):
+# the build machine's programs with libfaketime preloaded; a target's under
+# qemu-user with the target's libfaketime preloaded into them; static
+# programs, which load no library, under qemu-user (qemu-x86_64 for x86-64
+# too) with the build machine's libfaketime in qemu, which reads the clock
+# for them, and so too a target's where Debian has no libfaketime of it
+# (riscv64), whose clock_gettime qemu makes through the build machine's C
+# library (e2e.posix.clock_call shows the call). A build of no row (the
+# checks' presets) is the build machine's own.
 set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
 if(DAYTEST_STATIC)
   set(linkage static)
@@ -25,11 +24,15 @@ else()
   set(linkage libc)
   set(groups dates input argv zones rewrite no_clock)
 endif()
-if(DAYTEST_STATIC OR (CMAKE_CROSSCOMPILING AND DAYTEST_TARGET_DEBIAN STREQUAL "-"))
+include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
+set(launcher faketime.sh)
+if(DAYTEST_TARGET)
+  daytest_launcher(DAYTEST_TARGET launcher)
+endif()
+if(launcher STREQUAL "qemu-host.sh")
   list(TRANSFORM groups REPLACE "^rewrite$" rewrite_reads)
   include(faketime-host.cmake)
   # The row's qemu, on its cpu model, for x86-64 too.
-  include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
   daytest_qemu(DAYTEST_TARGET qemu)
   string(JOIN " " qemu ${qemu})
   # A clock that fails, preloaded into qemu, which reads the clock for the
@@ -70,7 +73,7 @@ else()
   target_link_libraries(clock_fails PRIVATE daytest_options)
   set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_LIBRARY}"
                       "CLOCK_FAILS_LIBRARY=$<TARGET_FILE:clock_fails>")
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
+  if(launcher STREQUAL "qemu-target.sh")
     list(TRANSFORM groups REPLACE "^rewrite$" rewrite_reads)
     string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
     list(APPEND e2e_environment "LAUNCHER=${launchers}/qemu-target.sh" "QEMU=${qemu}")
