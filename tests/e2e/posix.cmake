@@ -106,7 +106,10 @@ endif()
 # that runs the programs, and runs to its end on qemu's default model, the
 # same command line without -cpu. On rv64, RV64GC, an instruction of each
 # extension beyond it that qemu 7.2's rv64 has, the bit manipulation ones,
-# which the fixture is given by name.
+# which the fixture is given by name. So too on the later model that a
+# package of the row promises (deb:armhf=arm1176), through the command line
+# of that package's tests, with an instruction that the fixture, given the
+# model's name, knows it lacks.
 if(qemu)
   add_executable(later_instruction fixtures/later_instruction.cpp)
   target_link_libraries(later_instruction PRIVATE daytest_options)
@@ -122,20 +125,40 @@ if(qemu)
     set(extensions zba zbb zbc zbs)
   endif()
   set(run "\"$LAUNCHER\" now UTC \"$0\" \"$@\" && echo \"status 0\" || echo \"status $?\"")
+  # Each entry: its tests' name, the fixture's argument, the qemu command
+  # line; for the row's model, and each package's.
+  set(entries "")
   foreach(extension "" ${extensions})
     set(name "")
     if(extension)
       set(name ".${extension}")
     endif()
+    list(APPEND entries "${name}|${extension}|${qemu}")
+  endforeach()
+  foreach(promise IN LISTS DAYTEST_TARGET_CPU_PACKAGES)
+    string(REGEX MATCH "^([^=]+)=(.+)$" ignored "${promise}")
+    daytest_qemu(DAYTEST_TARGET package_qemu ${CMAKE_MATCH_1})
+    string(JOIN " " package_qemu ${package_qemu})
+    string(REPLACE ":" "_" name ".${CMAKE_MATCH_1}")
+    list(APPEND entries "${name}|${CMAKE_MATCH_2}|${package_qemu}")
+  endforeach()
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 argument)
+    list(GET entry 2 entry_qemu)
+    set(environment "${e2e_environment}")
+    list(FILTER environment EXCLUDE REGEX "^QEMU=")
+    list(APPEND environment "QEMU=${entry_qemu}")
     add_test(NAME e2e.posix.cpu.dies_on_a_later_instruction${name}
-             COMMAND bash -c "${run}" "$<TARGET_FILE:later_instruction>" ${extension})
+             COMMAND bash -c "${run}" "$<TARGET_FILE:later_instruction>" ${argument})
     add_test(NAME e2e.posix.cpu.later_instruction_runs_without_cpu${name}
              COMMAND bash -c "QEMU=$(sed 's/ -cpu [^ ]*//' <<<\"$QEMU\") && ${run}" "$<TARGET_FILE:later_instruction>"
-                     ${extension})
-    set_tests_properties(e2e.posix.cpu.dies_on_a_later_instruction${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
+                     ${argument})
+    set_tests_properties(e2e.posix.cpu.dies_on_a_later_instruction${name} PROPERTIES ENVIRONMENT "${environment}"
                          PASS_REGULAR_EXPRESSION "status ${status}\n")
     set_tests_properties(e2e.posix.cpu.later_instruction_runs_without_cpu${name}
-                         PROPERTIES ENVIRONMENT "${e2e_environment}" PASS_REGULAR_EXPRESSION "status 0\n")
+                         PROPERTIES ENVIRONMENT "${environment}" PASS_REGULAR_EXPRESSION "status 0\n")
     list(APPEND names e2e.posix.cpu.dies_on_a_later_instruction${name}
          e2e.posix.cpu.later_instruction_runs_without_cpu${name})
   endforeach()
