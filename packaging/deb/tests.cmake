@@ -30,6 +30,13 @@ else()
 endif()
 dist_test(${name}.files.fails_as_${other} PACKAGE PYTHON check.Files.test_fails_as_other_libc TIMEOUT 30
           ENVIRONMENT ${deb_environment} FIXTURES dist)
+# And on a later glibc than the programs need: on the package whose Depends
+# is read from its programs, with no symbols file to give it (the row's
+# debian is -: packaging/deb/libc-depends.cmake).
+if(target_LIBC STREQUAL "glibc" AND target_DEBIAN STREQUAL "-")
+  dist_test(${name}.files.fails_on_a_later_glibc PACKAGE PYTHON check.Files.test_fails_on_a_later_glibc TIMEOUT 30
+            ENVIRONMENT ${deb_environment} FIXTURES dist)
+endif()
 dist_test(${name}.install PACKAGE PYTHON check.Install.test_install TIMEOUT 30 ENVIRONMENT ${deb_environment}
           FIXTURES dist SETUP ${name}-root)
 daytest_target_cpu(target deb:${arch} cpu)
