@@ -8,6 +8,16 @@
 #   model, or on the one the package PACKAGE (KIND:ARCH) promises; empty for
 #   programs that the build machine runs as they are, those of its own
 #   processor linked against its C library.
+#
+# daytest_launcher(PREFIX VAR): the launcher of tests/e2e/launchers that runs
+#   the row's programs on a faked date: faketime.sh for those that the build
+#   machine runs as they are, with libfaketime preloaded; qemu-host.sh for
+#   those whose clock calls qemu makes for them, with the build machine's
+#   libfaketime in qemu: static programs, which load no library, and those of
+#   a row whose architecture Debian has no archive of, and so no libfaketime
+#   of (its debian is -: riscv64, whose programs qemu 7.2 gives no vDSO, so
+#   that glibc's clock_gettime there is the system call); qemu-target.sh for
+#   the others, with the target's libfaketime in the program.
 include("${CMAKE_CURRENT_LIST_DIR}/targets.cmake")
 
 function(daytest_qemu prefix var)
@@ -56,4 +66,16 @@ function(daytest_qemu prefix var)
     list(APPEND command -L ${root} -E LD_LIBRARY_PATH=${root}/lib)
   endif()
   set(${var} "${command}" PARENT_SCOPE)
+endfunction()
+
+function(daytest_launcher prefix var)
+  daytest_qemu(${prefix} qemu)
+  if(NOT qemu)
+    set(launcher faketime.sh)
+  elseif(${prefix}_LIBC STREQUAL "glibc" AND NOT ${prefix}_DEBIAN STREQUAL "-")
+    set(launcher qemu-target.sh)
+  else()
+    set(launcher qemu-host.sh)
+  endif()
+  set(${var} ${launcher} PARENT_SCOPE)
 endfunction()

@@ -3,6 +3,7 @@ registers these for each: TEST_ARCH, the package's architecture; TEST_LIBC,
 its target's C library; TEST_ROOT, the throwaway dpkg root that install makes
 and remove empties, whose programs tests/e2e/posix.sh runs between)."""
 import os
+import re
 import shutil
 import unittest
 
@@ -10,12 +11,31 @@ import support
 from support import FIXTURES
 
 
-def depends(test, package, libc):
+def newest_glibc(package, work):
+    """The newest of the GLIBC_ versions that the package's programs need
+    (readelf's version needs), as a tuple of numbers; () for none."""
+    tree = os.path.join(work, "programs")
+    support.unpack(package, tree)
+    newest = ()
+    for program in ("dayofmonth", "dayofweek"):
+        said = support.output(["readelf", "--wide", "--version-info", os.path.join(tree, "usr", "bin", program)])
+        for version in re.findall(r"Name: GLIBC_([0-9]+(?:\.[0-9]+)+)", said):
+            newest = max(newest, tuple(int(number) for number in version.split(".")))
+    shutil.rmtree(tree)
+    return newest
+
+
+def depends(test, package, libc, work):
     """The package depends on the C library that its programs are linked
-    against (glibc), or on nothing (musl: static programs)."""
+    against (glibc), at the version that Debian's symbols files give: the
+    newest GLIBC_ version of the symbols they need, the glibc release that
+    brought it; or on nothing (musl: static programs)."""
     said = support.output(["dpkg-deb", "-f", package, "Depends"]).strip()
     if libc == "glibc":
-        test.assertRegex(said, r"^libc6 \(>= ", f"Depends from shlibdeps: '{said}'")
+        newest = newest_glibc(package, work)
+        test.assertTrue(newest, f"Depends of glibc programs: '{said}', and they need no GLIBC_ version")
+        want = f"libc6 (>= {'.'.join(map(str, newest))})"
+        test.assertEqual(said, want, f"Depends of glibc programs: '{said}', expected '{want}'")
     elif libc == "musl":
         test.assertEqual(said, "", f"Depends of static programs: '{said}'")
     else:
@@ -46,7 +66,7 @@ class Files(unittest.TestCase):
         support.package_has(self, "deb", arch, package)
         self.assertEqual(support.output(["dpkg-deb", "-f", package, "Architecture"]).strip(), arch,
                          "the package's architecture")
-        depends(self, package, support.setting("LIBC"))
+        depends(self, package, support.setting("LIBC"), support.scratch(self))
         description = support.output(["dpkg-deb", "-f", package, "Description"]).splitlines()[1:]
         wrong = [line for line in description if not (line.startswith(" ") and line[1:2] not in ("", " "))]
         self.assertFalse(wrong, "a line of the description that does not begin with exactly one space")
@@ -56,9 +76,28 @@ class Files(unittest.TestCase):
         programs."""
         _, package = support.package_under_test("deb")
         other, message = {"glibc": ("musl", r"Depends of static programs: 'libc6 \(>= "),
-                          "musl": ("glibc", "Depends from shlibdeps: ''")}[support.setting("LIBC")]
+                          "musl": ("glibc", "Depends of glibc programs: '', and they need no GLIBC_ version")}[
+            support.setting("LIBC")]
         with self.assertRaisesRegex(AssertionError, message):
-            depends(self, package, other)
+            depends(self, package, other, support.scratch(self))
+
+    def test_fails_on_a_later_glibc(self):
+        """Its Depends, shown to fail on the package made again to depend on
+        a later glibc than its programs need, one release later, as the
+        cross compiler's shlibs file would have it (its own glibc)."""
+        _, package = support.package_under_test("deb")
+        work = support.scratch(self)
+        newest = newest_glibc(package, work)
+        later = f"{newest[0]}.{newest[1] + 1}"
+        tree = os.path.join(work, "tree")
+        support.output(["dpkg-deb", "-R", package, tree])
+        control = os.path.join(tree, "DEBIAN", "control")
+        support.write(control, re.sub(r"(?m)^Depends: .*$", f"Depends: libc6 (>= {later})", support.read(control)))
+        faulty = os.path.join(work, os.path.basename(package))
+        support.output(["dpkg-deb", "--root-owner-group", "--build", tree, faulty])
+        with self.assertRaisesRegex(AssertionError, rf"Depends of glibc programs: 'libc6 \(>= {re.escape(later)}\)', "
+                                                    r"expected 'libc6 \(>= "):
+            depends(self, faulty, "glibc", work)
 
 
 class Changelog(unittest.TestCase):

@@ -4,7 +4,8 @@
 # compressed as Debian keeps its documents, and the lintian overrides; its
 # Debian changelog, CHANGELOG.md's history in Debian's form, is build.sh's.
 # dpkg-shlibdeps, told the architecture through DEB_HOST_ARCH when cpack
-# runs, reads that architecture's libraries.
+# runs, reads that architecture's libraries; where Debian has none of them
+# (the row's debian is -), libc-depends.cmake reads the programs instead.
 include("${PROJECT_SOURCE_DIR}/cmake/gzip.cmake")
 
 daytest_gzip("${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_BINARY_DIR}/changelog.gz")
@@ -37,4 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(DAYTEST_TARGET_DEBIAN STREQUAL "-" AND NOT DAYTEST_STATIC)
+  set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/libc-depends.cmake")
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()

@@ -1,11 +1,14 @@
 # The Debian package of one target (tests/dist/CMakeLists.txt includes this
 # for each; arch and target_* are its row's): lintian, its files, then
 # installed into a throwaway dpkg root, its programs' machine type checked
-# against the processor it promises, run there and removed (check.py). The
-# host's programs linked against the C library run on faked dates; another
-# architecture's through qemu-user, with the target's C library, against
-# date(1); static programs through qemu-user with the host's libfaketime in
-# qemu, on faked dates, on the processor the package promises.
+# against the processor it promises, run there and removed (check.py), by
+# the launcher of its row (daytest_launcher): the host's programs linked
+# against the C library on faked dates; another architecture's through
+# qemu-user, with the target's C library, against date(1); static programs,
+# and those of an architecture that Debian has no archive of (riscv64, with
+# the cross compiler's C library), through qemu-user with the host's
+# libfaketime in qemu, on faked dates; each on the processor the package
+# promises.
 set(name dist.deb.${arch})
 set(root "${CMAKE_CURRENT_BINARY_DIR}/dpkg-root-${arch}")
 set(deb_environment "TEST_LIBC=${target_LIBC}" "TEST_ROOT=${root}")
@@ -27,6 +30,13 @@ else()
 endif()
 dist_test(${name}.files.fails_as_${other} PACKAGE PYTHON check.Files.test_fails_as_other_libc TIMEOUT 30
           ENVIRONMENT ${deb_environment} FIXTURES dist)
+# And on a later glibc than the programs need: on the package whose Depends
+# is read from its programs, with no symbols file to give it (the row's
+# debian is -: packaging/deb/libc-depends.cmake).
+if(target_LIBC STREQUAL "glibc" AND target_DEBIAN STREQUAL "-")
+  dist_test(${name}.files.fails_on_a_later_glibc PACKAGE PYTHON check.Files.test_fails_on_a_later_glibc TIMEOUT 30
+            ENVIRONMENT ${deb_environment} FIXTURES dist)
+endif()
 dist_test(${name}.install PACKAGE PYTHON check.Install.test_install TIMEOUT 30 ENVIRONMENT ${deb_environment}
           FIXTURES dist SETUP ${name}-root)
 daytest_target_cpu(target deb:${arch} cpu)
@@ -38,10 +48,11 @@ dist_test(${name}.machine COMMAND bash "${PROJECT_SOURCE_DIR}/tests/e2e/checks/m
           TIMEOUT 30 FIXTURES dist ${name}-root)
 daytest_qemu(target qemu deb:${arch})
 string(JOIN " " qemu ${qemu})
-if(NOT qemu)
+daytest_launcher(target launcher)
+if(launcher STREQUAL "faketime.sh")
   set(groups dates)
   set(environment ${faketime} "LAUNCHER=${launchers}/faketime.sh")
-elseif(target_LIBC STREQUAL "glibc")
+elseif(launcher STREQUAL "qemu-target.sh")
   set(groups clock)
   set(environment "LAUNCHER=${launchers}/qemu-target.sh" "QEMU=${qemu}")
 else()

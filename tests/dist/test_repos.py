@@ -94,8 +94,24 @@ def repository(expect, directory, version):
     for name, file in packages.items():
         expect(os.path.exists(os.path.join(repo, name)) and filecmp.cmp(os.path.join(repo, name), file, False),
                f"repo-{version}/{name} is not the release's")
-    # Each signature.
+    # apt finds each .deb in the index of its architecture, which Release
+    # names.
     dists = os.path.join(repo, "deb", "dists", "stable")
+    arches = support.package_arches("deb", release, version)
+    for arch in arches:
+        index = os.path.join(dists, "main", f"binary-{arch}", "Packages")
+        listed = sorted(f"{entry.get('Architecture')} {entry.get('Filename')}"
+                        for entry in support.rfc822(support.read(index)) if entry) if os.path.exists(index) else []
+        held = sorted(f"{arch} {name.removeprefix('deb/')}" for name in packages
+                      if name.startswith("deb/") and name.endswith(f"_{arch}.deb"))
+        expect(listed == held, f"repo-{version}: binary-{arch}/Packages lists '{' | '.join(listed)}', expected "
+                               f"'{' | '.join(held)}'")
+    named = support.rfc822(support.read(os.path.join(dists, "Release")))[0].get("Architectures", "").split()
+    expect(sorted(named) == arches, f"repo-{version}: Release names the architectures '{' '.join(named)}', expected "
+                                    f"'{' '.join(arches)}'")
+    for arch in arches:
+        apt_of(expect, arch, repo, os.path.join(release, package_name("deb", arch, version)))
+    # Each signature.
     verified(expect, "InRelease", None, os.path.join(dists, "InRelease"))
     inside = support.run(["gpgv", "--keyring", keyring(), "-o", "-", os.path.join(dists, "InRelease")], binary=True)
     expect(inside.stdout == support.read(os.path.join(dists, "Release"), "rb"), "InRelease does not sign Release")
@@ -114,6 +130,35 @@ def repository(expect, directory, version):
             said = support.run(["rpmkeys", "--dbpath", FIXTURE.key("rpm", ".rpmdb"), "-K", path])
             said = (said.stdout + said.stderr).strip()
             expect(said == f"{path}: digests signatures OK", f"{file}: rpm -K: {said}")
+
+
+def apt_of(expect, arch, repo, package):
+    """apt of a system of ARCH (dpkg --print-architecture), with REPO's apt
+    repository in its sources, signed by its key, downloads daytest's
+    PACKAGE, the release's .deb of ARCH. Its own configuration alone, none
+    of the host's; nothing installed."""
+    with tempfile.TemporaryDirectory(prefix="daytest-apt.") as home:
+        for directory in ("etc/apt.conf.d", "etc/preferences.d", "etc/sources.list.d", "state/lists/partial",
+                          "cache/archives/partial", "download"):
+            os.makedirs(os.path.join(home, directory))
+        support.write(os.path.join(home, "state", "status"), "")
+        support.write(os.path.join(home, "etc", "sources.list"),
+                      f"deb [signed-by={repo}/daytest.gpg] file://{repo}/deb stable main\n")
+        config = os.path.join(home, "apt.conf")
+        support.write(config, f'Dir::Etc "{home}/etc"; Dir::State "{home}/state"; Dir::State::status '
+                              f'"{home}/state/status"; Dir::Cache "{home}/cache"; APT::Architecture "{arch}"; '
+                              f'APT::Architectures {{ "{arch}"; }}; Debug::NoLocking "true"; '
+                              'APT::Sandbox::User "root";\n')
+        env = support.environment(APT_CONFIG=config)
+        download = os.path.join(home, "download")
+        said = support.run(["apt-get", "-q", "update"], env=env)
+        if said.returncode == 0:
+            said = support.run(["apt-get", "-q", "download", "daytest"], env=env, cwd=download)
+        got = support.files_in(download)
+        name = os.path.basename(package)
+        expect(said.returncode == 0 and got == [name] and filecmp.cmp(os.path.join(download, name), package, False),
+               f"{os.path.basename(repo)}: apt of {arch} downloads '{' '.join(got)}', not the release's {name}: "
+               f"{support.tail(said.stderr)}")
 
 
 def signed(test, directory):
@@ -154,8 +199,10 @@ class Signed(unittest.TestCase):
 
     def test_guards(self):
         """Shown to fail on a copy of the small release with InRelease signed
-        by another key, its RPMs unsigned, and a .deb of its apt repository
-        changed."""
+        by another key, its RPMs unsigned, a .deb of its apt repository
+        changed, an index of an architecture (Packages) that does not list
+        its .deb, one that is not what Release gives (apt refuses it), and a
+        Release that does not name the architectures."""
 
         def other_inrelease(repo, release):
             dists = os.path.join(repo, "deb", "dists", "stable")
@@ -170,8 +217,25 @@ class Signed(unittest.TestCase):
             pool = os.path.join(repo, "deb", "pool", "main", "d", "daytest")
             support.write(os.path.join(pool, support.files_in(pool)[0]), "\n", "a")
 
+        def unlisted_deb(repo, release):
+            indexes = glob.glob(os.path.join(repo, "deb", "dists", "stable", "main", "binary-*", "Packages"))
+            self.assertTrue(indexes, "no Packages in the small release's apt repository")
+            support.write(indexes[0], "")
+
+        def stale_release(repo, release):
+            indexes = glob.glob(os.path.join(repo, "deb", "dists", "stable", "main", "binary-*", "Packages"))
+            self.assertTrue(indexes, "no Packages in the small release's apt repository")
+            support.write(indexes[0], "\n", "a")
+
+        def unnamed_architecture(repo, release):
+            path = os.path.join(repo, "deb", "dists", "stable", "Release")
+            support.write(path, re.sub(r"(?m)^Architectures: .*$", "Architectures: none", support.read(path)))
+
         for change, message in ((other_inrelease, "InRelease: gpgv"), (unsigned_rpm, r"\.rpm: rpm -K"),
-                                (changed_deb, r"_[0-9.]+-1_[a-z0-9]*\.deb is not the release's")):
+                                (changed_deb, r"_[0-9.]+-1_[a-z0-9]*\.deb is not the release's"),
+                                (unlisted_deb, r"binary-[a-z0-9]+/Packages lists '', expected '[a-z0-9]+ pool/"),
+                                (stale_release, r"apt of [a-z0-9]+ downloads '', not the release's daytest_"),
+                                (unnamed_architecture, "Release names the architectures 'none', expected")):
             with self.subTest(change.__name__):
                 copy = os.path.join(support.scratch(self), "published")
                 shutil.copytree(FIXTURE.small, copy, symlinks=True)

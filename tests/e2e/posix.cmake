@@ -7,16 +7,15 @@ add_executable(argv_probe fixtures/argv_probe.cpp)
 target_link_libraries(argv_probe PRIVATE daytest_options)
 
 # Each kind of build has its launcher (launchers/), which runs one program on
-# one date: the build machine's programs with libfaketime preloaded; a
-# target's under qemu-user with the target's libfaketime preloaded into
-# them; static programs, which load no library, under qemu-user (qemu-x86_64
-# for x86-64 too) with the build machine's libfaketime in qemu, which reads
-# the clock for them. So too a target's programs where Debian has no archive
-# of its architecture, and so no libfaketime of it (its debian is -:
-# riscv64): qemu 7.2 gives its programs no vDSO (AT_SYSINFO_EHDR is 0), so
-# that glibc's clock_gettime there is the system call, which qemu makes
-# through the build machine's C library (e2e.posix.clock_call shows the
-# call).
+# one date, as the row's programs need (daytest_launcher, cmake/qemu.cmake):
+# the build machine's programs with libfaketime preloaded; a target's under
+# qemu-user with the target's libfaketime preloaded into them; static
+# programs, which load no library, under qemu-user (qemu-x86_64 for x86-64
+# too) with the build machine's libfaketime in qemu, which reads the clock
+# for them, and so too a target's where Debian has no libfaketime of it
+# (riscv64), whose clock_gettime qemu makes through the build machine's C
+# library (e2e.posix.clock_call shows the call). A build of no row (the
+# checks' presets) is the build machine's own.
 set(launchers "${CMAKE_CURRENT_SOURCE_DIR}/launchers")
 if(DAYTEST_STATIC)
   set(linkage static)
@@ -25,11 +24,15 @@ else()
   set(linkage libc)
   set(groups dates input argv zones rewrite no_clock)
 endif()
-if(DAYTEST_STATIC OR (CMAKE_CROSSCOMPILING AND DAYTEST_TARGET_DEBIAN STREQUAL "-"))
+include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
+set(launcher faketime.sh)
+if(DAYTEST_TARGET)
+  daytest_launcher(DAYTEST_TARGET launcher)
+endif()
+if(launcher STREQUAL "qemu-host.sh")
   list(TRANSFORM groups REPLACE "^rewrite$" rewrite_reads)
   include(faketime-host.cmake)
   # The row's qemu, on its cpu model, for x86-64 too.
-  include("${PROJECT_SOURCE_DIR}/cmake/qemu.cmake")
   daytest_qemu(DAYTEST_TARGET qemu)
   string(JOIN " " qemu ${qemu})
   # A clock that fails, preloaded into qemu, which reads the clock for the
@@ -70,7 +73,7 @@ else()
   target_link_libraries(clock_fails PRIVATE daytest_options)
   set(e2e_environment "FAKETIME_LIBRARY=${FAKETIME_LIBRARY}"
                       "CLOCK_FAILS_LIBRARY=$<TARGET_FILE:clock_fails>")
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
+  if(launcher STREQUAL "qemu-target.sh")
     list(TRANSFORM groups REPLACE "^rewrite$" rewrite_reads)
     string(JOIN " " qemu ${CMAKE_CROSSCOMPILING_EMULATOR})
     list(APPEND e2e_environment "LAUNCHER=${launchers}/qemu-target.sh" "QEMU=${qemu}")
@@ -103,7 +106,10 @@ endif()
 # that runs the programs, and runs to its end on qemu's default model, the
 # same command line without -cpu. On rv64, RV64GC, an instruction of each
 # extension beyond it that qemu 7.2's rv64 has, the bit manipulation ones,
-# which the fixture is given by name.
+# which the fixture is given by name. So too on the later model that a
+# package of the row promises (deb:armhf=arm1176), through the command line
+# of that package's tests, with an instruction that the fixture, given the
+# model's name, knows it lacks.
 if(qemu)
   add_executable(later_instruction fixtures/later_instruction.cpp)
   target_link_libraries(later_instruction PRIVATE daytest_options)
@@ -119,20 +125,40 @@ if(qemu)
     set(extensions zba zbb zbc zbs)
   endif()
   set(run "\"$LAUNCHER\" now UTC \"$0\" \"$@\" && echo \"status 0\" || echo \"status $?\"")
+  # Each entry: its tests' name, the fixture's argument, the qemu command
+  # line; for the row's model, and each package's.
+  set(entries "")
   foreach(extension "" ${extensions})
     set(name "")
     if(extension)
       set(name ".${extension}")
     endif()
+    list(APPEND entries "${name}|${extension}|${qemu}")
+  endforeach()
+  foreach(promise IN LISTS DAYTEST_TARGET_CPU_PACKAGES)
+    string(REGEX MATCH "^([^=]+)=(.+)$" ignored "${promise}")
+    daytest_qemu(DAYTEST_TARGET package_qemu ${CMAKE_MATCH_1})
+    string(JOIN " " package_qemu ${package_qemu})
+    string(REPLACE ":" "_" name ".${CMAKE_MATCH_1}")
+    list(APPEND entries "${name}|${CMAKE_MATCH_2}|${package_qemu}")
+  endforeach()
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 argument)
+    list(GET entry 2 entry_qemu)
+    set(environment "${e2e_environment}")
+    list(FILTER environment EXCLUDE REGEX "^QEMU=")
+    list(APPEND environment "QEMU=${entry_qemu}")
     add_test(NAME e2e.posix.cpu.dies_on_a_later_instruction${name}
-             COMMAND bash -c "${run}" "$<TARGET_FILE:later_instruction>" ${extension})
+             COMMAND bash -c "${run}" "$<TARGET_FILE:later_instruction>" ${argument})
     add_test(NAME e2e.posix.cpu.later_instruction_runs_without_cpu${name}
              COMMAND bash -c "QEMU=$(sed 's/ -cpu [^ ]*//' <<<\"$QEMU\") && ${run}" "$<TARGET_FILE:later_instruction>"
-                     ${extension})
-    set_tests_properties(e2e.posix.cpu.dies_on_a_later_instruction${name} PROPERTIES ENVIRONMENT "${e2e_environment}"
+                     ${argument})
+    set_tests_properties(e2e.posix.cpu.dies_on_a_later_instruction${name} PROPERTIES ENVIRONMENT "${environment}"
                          PASS_REGULAR_EXPRESSION "status ${status}\n")
     set_tests_properties(e2e.posix.cpu.later_instruction_runs_without_cpu${name}
-                         PROPERTIES ENVIRONMENT "${e2e_environment}" PASS_REGULAR_EXPRESSION "status 0\n")
+                         PROPERTIES ENVIRONMENT "${environment}" PASS_REGULAR_EXPRESSION "status 0\n")
     list(APPEND names e2e.posix.cpu.dies_on_a_later_instruction${name}
          e2e.posix.cpu.later_instruction_runs_without_cpu${name})
   endforeach()
