@@ -161,14 +161,23 @@ def apt_of(expect, arch, repo, package):
                f"{support.tail(said.stderr)}")
 
 
+def link(directory, name):
+    """Where the link DIRECTORY/NAME leads, or ''."""
+    path = os.path.join(directory, name)
+    return os.readlink(path) if os.path.islink(path) else ""
+
+
 def signed(test, directory):
     """The signed releases in DIRECTORY and their repositories: repo leads to
-    the newest, and each release's repositories hold (repository)."""
+    the newest repositories and latest to the newest release, and each
+    release's repositories hold (repository)."""
     releases = versions(directory, "daytest")
     test.assertTrue(releases, f"no release in {directory}")
     with support.Expectations() as expect:
-        repo = os.readlink(os.path.join(directory, "repo")) if os.path.islink(os.path.join(directory, "repo")) else ""
+        repo, latest = link(directory, "repo"), link(directory, "latest")
         expect(repo == f"repo-{releases[-1]}", f"repo leads to '{repo}', not repo-{releases[-1]}")
+        newest = support.release_name(releases[-1])
+        expect(latest == newest, f"latest leads to '{latest}', not {newest}")
         for version in releases:
             repository(expect, directory, version)
 
@@ -249,7 +258,7 @@ class Unsigned(unittest.TestCase):
     def test_unsigned(self):
         """scripts/dist without a key, in a clone with one row: it says so in
         one line, and publishes a release without signatures or
-        repositories."""
+        repositories, to which latest leads."""
         work = support.scratch(self)
         clone, out, tmp = (os.path.join(work, name) for name in ("clone", "out", "tmp"))
         support.git("clone", "-q", support.TOP, clone)
@@ -264,7 +273,9 @@ class Unsigned(unittest.TestCase):
         self.assertRegex(lines[0], "^scripts/dist: no DAYTEST_SIGNING_KEY: the release is made unsigned, without "
                                    ".*repositories$")
         name = support.release_name(FIXTURE.version)
-        self.assertEqual(support.files_in(out), sorted([support.LOCK, name]), "scripts/dist without a key published")
+        self.assertEqual(support.files_in(out), sorted([support.LOCK, name, "latest"]),
+                         "scripts/dist without a key published")
+        self.assertEqual(link(out, "latest"), name, "latest does not lead to the unsigned release")
         signatures = [os.path.join(root, file) for root, _, files in os.walk(out) for file in files
                       if file.endswith((".asc", ".sig"))]
         self.assertEqual(signatures, [], "a release without a key holds a signature")
@@ -303,6 +314,7 @@ class Later(unittest.TestCase):
                         f"the check of what scripts/dist left running took an agent: {found}")
         later = FIXTURE.later
         self.assertEqual(os.readlink(os.path.join(later, "repo")), f"repo-{next}")
+        self.assertEqual(os.readlink(os.path.join(later, "latest")), support.release_name(next))
         for name in (support.release_name(version), f"repo-{version}"):
             support.same_files(self, f"{name} changed", os.path.join(FIXTURE.small, name), os.path.join(later, name))
         # The repositories of the next version hold both versions' .debs and
