@@ -420,14 +420,17 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
   # it does nothing, one that prints what its comment does not say, one that
   # does not do what its comment means, and one whose meaning the test does
   # not know; a recipe whose $ make reads itself, and one that stops at the
-  # match in make's POSIX mode.
+  # match in make's POSIX mode; a unit that systemd-analyze does not verify,
+  # and a timer that does not start it every day.
   set(guards
       "status|sh|monthly-backup: status 1, a failure where it ends a script"
       "output|sh|prints 0: printed '1'"
       "meaning|sh|Weekdays, but not on the 31st: the job did not run"
       "unknown_meaning|sh|no meaning that the test knows.*Every other Tuesday"
       "single_dollar|make|wrote to stderr: .*Illegal number"
-      "posix_mode|make|make in its .POSIX: mode: status 2")
+      "posix_mode|make|make in its .POSIX: mode: status 2"
+      "unit_unknown_type|systemd|systemd-analyze verify weekly-report.service weekly-report.timer: .*oneshoot"
+      "weekly_timer|systemd|weekly-report.timer: OnCalendar=Mon .*, not once on each day in turn")
   foreach(guard IN LISTS guards)
     string(REPLACE "|" ";" guard "${guard}")
     list(GET guard 0 name)
