@@ -4,7 +4,7 @@
 # not, or on the days their comment names (examples.sh).
 #
 # usage: docs.sh sh|crontab|systemd|make|count BINDIR SOURCE_DIR
-#        docs.sh rule BINDIR SOURCE_DIR TEXT...
+#        docs.sh rule BINDIR SOURCE_DIR TEXT... [-- SHORT...]
 #   sh       each line that runs a program or says what it means, its own
 #            status 0; a line that says what it prints, on a week of days
 #   systemd  each ExecCondition= line, with the meaning systemd gives its
@@ -13,7 +13,7 @@
 #   make     each Makefile, by GNU make and in its POSIX mode
 #   count    every example of every file found by the parser (examples.sh)
 #   rule     how the number is read, stated alike in every TEXT as in the
-#            first, and true of the programs
+#            first, and true of the programs, and each SHORT's examples
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   CRON              the cron daemon (Debian's cron), for crontab
 # crontab and systemd put the programs where the packages put them, in a
@@ -443,14 +443,15 @@ on_the() {
 		"$bin/dayofmonth" "$2"
 }
 
-# rule_texts TEXT...: how the number is read, one statement that the first
-# TEXT makes (from 'Leading' to '16-bit number.') and every TEXT makes in
-# the same words; the white-space bytes it names are exactly those that
-# dayofmonth skips before a number, of all bytes but digits and signs; and
-# each TEXT's examples ('So 015, +15 and 15th all mean 15') mean what it
-# says.
+# rule_texts TEXT... [-- SHORT...]: how the number is read, one statement
+# that the first TEXT makes (from 'Leading' to '16-bit number.') and every
+# TEXT makes in the same words; the white-space bytes it names are exactly
+# those that dayofmonth skips before a number, of all bytes but digits and
+# signs; and the examples of each TEXT and SHORT, a text that says the rule
+# in short and points to the others ('So 015, +15 and 15th all mean 15'),
+# mean what they say.
 rule_texts() {
-	local statement names name file text list example day code byte want status
+	local statement names name file text list example day code byte want status short=0
 	local -A named=()
 	statement=$(plain_text "$1" | grep -o 'Leading [^.]*\. The value modulo [^.]*16-bit number\.')
 	if [ -z "$statement" ] || [ "$(wc -l <<<"$statement")" != 1 ]; then
@@ -458,8 +459,13 @@ rule_texts() {
 		return
 	fi
 	for file; do
+		if [ "$file" = -- ]; then
+			short=1
+			continue
+		fi
 		text=$(plain_text "$file")
-		expect "${file##*/}: not the statement of ${1##*/}: '$statement'" grep -qF "$statement" <<<"$text"
+		[ "$short" = 1 ] ||
+			expect "${file##*/}: not the statement of ${1##*/}: '$statement'" grep -qF "$statement" <<<"$text"
 		list=$(grep -oE 'So [^;:]{1,80} all mean [0-9]+' <<<"$text")
 		expect "${file##*/}: no examples ('So ... all mean N')" test -n "$list"
 		while read -r day; do
