@@ -10,6 +10,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -478,6 +479,65 @@ class InstallLines(unittest.TestCase):
         with self.subTest("over"), self.assertRaisesRegex(AssertionError,
                                                           "removed: changed > /usr/local/share/man/man1 d"):
             tarball_upgrade(self, readme, work, over=True)
+
+
+# HACKING.md's recipe of the releaser's key.
+
+
+def key_recipe(test, block):
+    """BLOCK, the lines that make the releaser's key, run as written in a
+    clone of the checkout with no terminal (a session of its own, nothing on
+    its input), HOME and TMPDIR the test's: they end with 0 and print one
+    fingerprint, that of the one secret key in ~/daytest-key.asc, which is
+    the user's alone (0600) and signs without a passphrase; and they leave
+    nothing in the checkout, nothing in TMPDIR, and no agent."""
+    # gpg's sockets are in its home, whose path must be short: in /tmp.
+    work = tempfile.mkdtemp(prefix="daytest-recipe.", dir="/tmp")
+    test.addCleanup(shutil.rmtree, work, ignore_errors=True)
+    clone, home, tmp = (os.path.join(work, name) for name in ("clone", "home", "tmp"))
+    support.git("clone", "-q", TOP, clone)
+    os.mkdir(home)
+    os.mkdir(tmp)
+    result = subprocess.run(["setsid", "-w", "bash", "-e", "-c", block], cwd=clone, stdin=subprocess.DEVNULL,
+                            env={"PATH": os.environ["PATH"], "HOME": home, "TMPDIR": tmp}, text=True,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    test.addCleanup(support.none_left, test, work)
+    test.assertEqual(result.returncode, 0, f"the key's lines: status {result.returncode}: {support.tail(result.stderr)}")
+    key = os.path.join(home, "daytest-key.asc")
+    test.assertTrue(os.path.isfile(key), "the key's lines made no ~/daytest-key.asc")
+    mode = os.stat(key).st_mode & 0o777
+    test.assertEqual(mode, 0o600, f"~/daytest-key.asc is {mode:04o}: readable by others")
+    with support.GpgHome(os.path.join(work, "check")) as check:
+        check.gpg("--import", key)
+        secret = [line.split(":")[9] for line in check.gpg("--with-colons", "--list-secret-keys").splitlines()
+                  if line.startswith("fpr:")]
+        test.assertEqual(len(secret), 1, f"~/daytest-key.asc holds {len(secret)} secret keys")
+        test.assertEqual(result.stdout.strip(), secret[0], "the fingerprint printed is not the key's")
+        support.write(os.path.join(work, "signed"), "daytest\n")
+        check.gpg("--pinentry-mode", "loopback", "--passphrase", "", "--detach-sign", os.path.join(work, "signed"))
+    test.assertEqual(support.git("-C", clone, "status", "--porcelain", "--ignored"), "", "the lines left files in "
+                     "the checkout")
+    test.assertEqual(support.files_in(tmp), [], "the lines left their gpg home in TMPDIR")
+
+
+class Recipe(unittest.TestCase):
+    def test_signing_key(self):
+        """HACKING.md's lines that make the releaser's key."""
+        key_recipe(self, support.readme_block(os.path.join(TOP, "HACKING.md"), "signing-key"))
+
+    def test_guards(self):
+        """key_recipe shown to fail on the recipe as it was, which asks the
+        terminal for a passphrase and puts the key in the checkout, and on
+        the lines without their umask, whose key others can read."""
+        lines = support.readme_block(os.path.join(TOP, "HACKING.md"), "signing-key")
+        for what, block, message in (
+            ("at a terminal, into the checkout",
+             "gpg --quick-gen-key 'daytest <daytest@example.org>' ed25519 sign never\n"
+             "gpg --armor --export-secret-keys >key.asc\n", "status 2: .*/dev/tty"),
+            ("without the umask", lines.replace("umask 077\n", ""), "daytest-key.asc is 06[0-4][0-4]: readable"),
+        ):
+            with self.subTest(what), self.assertRaisesRegex(AssertionError, message):
+                key_recipe(self, block)
 
 
 # What scripts/dist refuses.
