@@ -34,14 +34,17 @@ stamp() {
 # Text for DOS and Windows: CRLF line ends.
 crlf() { sed 's/$/\r/' "$1" >"$2"; }
 
-# dos_texts SOURCE_DIR SYSTEM DIR: what every DOS or Windows package carries
-# beside its programs, in CRLF: the texts of packaging/SYSTEM (README.TXT,
-# and DOS's other texts and example batch file), the licence and the
-# changelog: Windows's whole, and DOS's newest entry (dos_changes).
+# dos_texts SOURCE_DIR SYSTEM DIR [ARCH]: what every DOS or Windows package
+# carries beside its programs, in CRLF: the texts of packaging/SYSTEM
+# (README.TXT, and DOS's other texts and example batch file), @VERSION@ in
+# them the package's version ($version) and @ARCH@ its ARCH, so that their
+# lines name the package they came in; the licence and the changelog:
+# Windows's whole, and DOS's newest entry (dos_changes).
 dos_texts() {
 	local file
 	for file in "$1/packaging/$2"/*.TXT "$1/packaging/$2"/*.BAT; do
-		[ ! -e "$file" ] || crlf "$file" "$3/${file##*/}"
+		[ ! -e "$file" ] ||
+			sed -e "s/@VERSION@/$version/g" -e "s/@ARCH@/${4:-}/g" -e 's/$/\r/' "$file" >"$3/${file##*/}"
 	done
 	crlf "$1/LICENSE" "$3/LICENSE.TXT"
 	if [ "$2" = dos ]; then

@@ -13,10 +13,11 @@
 # is there), and nothing but those files and directories: no link. DIR holds
 # such directories, and publish.sh's own .daytest-lock (empty: the kernel
 # knows who holds it), .daytest-staging.* and .daytest-link.* alone, and
-# repo: a link to one of them beside it, the newest repositories
-# (packaging/repos.sh), made anew and given its name by one rename once they
-# are published. So the one address that a user adds for them always leads
-# to the repositories of one release, whole.
+# two links to them beside them, each made anew and given its name by one
+# rename once what it leads to is published: repo, to the newest
+# repositories (packaging/repos.sh), and latest, to the newest release. So
+# the one address that a user adds for the repositories, and the one that
+# always gives the newest release, each lead to one release's, whole.
 #
 # Sourced by scripts/dist, or run:
 #   publish.sh check DIR                DIR may take a release: it does not
@@ -25,8 +26,9 @@
 #                                       said above alone
 #   publish.sh publish SOURCE DIR NAME  SOURCE published as DIR/NAME, under
 #                                       DIR's lock
-#   publish.sh link DIR NAME            DIR/repo made to lead to DIR/NAME,
-#                                       under DIR's lock (publish_link)
+#   publish.sh link DIR NAME [LINK]     DIR/LINK (repo, or latest) made to
+#                                       lead to DIR/NAME, under DIR's lock
+#                                       (publish_link)
 # The functions:
 #   publish_check DIR         as check above
 #   publish_lock DIR          DIR made if missing, writable, and locked
@@ -41,11 +43,11 @@
 #                             NAME published with other bytes is refused,
 #                             saying which files differ, or which keys
 #                             signed when the signature alone does
-#   publish_link DIR NAME     DIR/repo made to lead to DIR/NAME, a
-#                             published directory, unless it leads to a
-#                             newer one (by the version in the name, as
-#                             sort -V orders versions) already; DIR locked
-#                             first
+#   publish_link DIR NAME [LINK]  DIR/LINK (repo, the default, or latest)
+#                             made to lead to DIR/NAME, a published
+#                             directory, unless it leads to a newer one (by
+#                             the version in the name, as sort -V orders
+#                             versions) already; DIR locked first
 # Messages begin with $publisher (default: publish.sh).
 publisher=${publisher:-publish.sh}
 publish_lock_fd=
@@ -105,12 +107,12 @@ publish_check() {
 		*$'\n'*) ;;
 		.daytest-lock) [ ! -f "$dir/$entry" ] || [ -L "$dir/$entry" ] || continue ;;
 		.daytest-staging.*) [ ! -d "$dir/$entry" ] || [ -L "$dir/$entry" ] || continue ;;
-		# A link that a stopped publish_link left, and the one it makes.
-		.daytest-link.* | repo) ! publish_link_target "$dir/$entry" >/dev/null || continue ;;
+		# A link that a stopped publish_link left, and the ones it makes.
+		.daytest-link.* | repo | latest) ! publish_link_target "$dir/$entry" >/dev/null || continue ;;
 		.*) ;;
 		*) [ ! -f "$dir/$entry/SHA256SUMS" ] || [ -L "$dir/$entry" ] || continue ;;
 		esac
-		publish_refuse "$dir holds $entry, which is no release (a directory with its SHA256SUMS) nor a link to one's repositories: give an empty directory, or one with releases alone"
+		publish_refuse "$dir holds $entry, which is no release (a directory with its SHA256SUMS) nor a link to one or to its repositories: give an empty directory, or one with releases alone"
 	done
 }
 
@@ -309,24 +311,28 @@ publish_dir() (
 	echo "$publisher: published $dir/$name"
 )
 
-# publish_link DIR NAME, in a shell of its own, whose traps remove its
-# new link, and nothing else, however it ends: the link synced, then
+# publish_link DIR NAME [LINK], in a shell of its own, whose traps remove
+# its new link, and nothing else, however it ends: the link synced, then
 # renamed over the old one, which a rename replaces at once (a user finds
 # the one or the other).
 publish_link() (
-	dir=$1 name=$2 link='' old=''
+	dir=$1 name=$2 to=${3:-repo} link='' old=''
 	set -eu
+	case $to in
+	repo | latest) ;;
+	*) publish_refuse "$to is no link that publish_link makes: repo or latest" ;;
+	esac
 	publish_may "$dir" "$name" 'published directory'
 	[ -d "$dir/$name" ] && [ ! -L "$dir/$name" ] && [ -f "$dir/$name/SHA256SUMS" ] ||
-		publish_refuse "$dir/$name is no published directory: $dir/repo left as it was"
-	if [ -e "$dir/repo" ] || [ -L "$dir/repo" ]; then
-		old=$(publish_link_target "$dir/repo") ||
-			publish_refuse "$dir/repo is no link to a published directory beside it: left as it is"
+		publish_refuse "$dir/$name is no published directory: $dir/$to left as it was"
+	if [ -e "$dir/$to" ] || [ -L "$dir/$to" ]; then
+		old=$(publish_link_target "$dir/$to") ||
+			publish_refuse "$dir/$to is no link to a published directory beside it: left as it is"
 	fi
 	if [ "$old" = "$name" ]; then
 		exit 0
 	elif [ -n "$old" ] && [ "$(printf '%s\n' "$name" "$old" | sort -V | tail -n 1)" = "$old" ]; then
-		echo "$publisher: $dir/repo leads to $old, which is newer than $name: left as it is"
+		echo "$publisher: $dir/$to leads to $old, which is newer than $name: left as it is"
 		exit 0
 	fi
 	trap 'left=$?; [ -z "$link" ] || rm -f -- "$link" 2>/dev/null; exit "$left"' EXIT
@@ -334,12 +340,12 @@ publish_link() (
 	trap 'exit 130' INT
 	trap 'exit 143' TERM
 	link=$dir/.daytest-link.$$
-	ln -s -- "$name" "$link" || publish_refuse "cannot make a link in $dir: $dir/repo left as it was"
-	sync -- "$dir" || publish_refuse "cannot sync $dir: $dir/repo left as it was"
-	mv -T -- "$link" "$dir/repo" || publish_refuse "cannot rename the link in $dir to repo: $dir/repo left as it was"
+	ln -s -- "$name" "$link" || publish_refuse "cannot make a link in $dir: $dir/$to left as it was"
+	sync -- "$dir" || publish_refuse "cannot sync $dir: $dir/$to left as it was"
+	mv -T -- "$link" "$dir/$to" || publish_refuse "cannot rename the link in $dir to $to: $dir/$to left as it was"
 	link=
-	sync -- "$dir" || echo "$publisher: cannot sync $dir: $dir/repo may lead to ${old:-nothing} again if the system stops now" >&2
-	echo "$publisher: $dir/repo leads to $name"
+	sync -- "$dir" || echo "$publisher: cannot sync $dir: $dir/$to may lead to ${old:-nothing} again if the system stops now" >&2
+	echo "$publisher: $dir/$to leads to $name"
 )
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
@@ -350,12 +356,12 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
 		publish_lock "$3"
 		publish_dir "$2" "$3" "$4"
 		;;
-	link:3)
+	link:3 | link:4)
 		publish_lock "$2"
-		publish_link "$2" "$3"
+		publish_link "$2" "$3" ${4:+"$4"}
 		;;
 	*)
-		echo "usage: publish.sh check DIR | publish SOURCE DIR NAME | link DIR NAME" >&2
+		echo "usage: publish.sh check DIR | publish SOURCE DIR NAME | link DIR NAME [LINK]" >&2
 		exit 2
 		;;
 	esac

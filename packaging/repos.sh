@@ -101,8 +101,9 @@ repo_rpm() {
 		return
 	sign_detached "$rpm/repodata/repomd.xml" "$rpm/repodata/repomd.xml.asc" --armor || return
 	# zypper checks the packages of signed metadata only with pkg_gpgcheck,
-	# which dnf takes for gpgcheck.
-	printf '%s\n' '[daytest]' 'name=daytest' "baseurl=$DAYTEST_BASE_URL/repo/rpm" 'enabled=1' 'gpgcheck=1' \
+	# which dnf takes for gpgcheck; and it sees a new release in an update
+	# only with autorefresh, which dnf does without.
+	printf '%s\n' '[daytest]' 'name=daytest' "baseurl=$DAYTEST_BASE_URL/repo/rpm" 'enabled=1' 'autorefresh=1' 'gpgcheck=1' \
 		'repo_gpgcheck=1' 'pkg_gpgcheck=1' "gpgkey=$DAYTEST_BASE_URL/repo/daytest.asc" >"$rpm/daytest.repo"
 }
 

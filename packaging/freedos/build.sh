@@ -15,6 +15,8 @@ sed "s/@VERSION@/$version/; s/@DATE@/$(date -d "@$SOURCE_DATE_EPOCH" +%F)/" "$he
 	>"$TMPDIR/DAYTEST.LSM"
 crlf "$TMPDIR/DAYTEST.LSM" "$root/APPINFO/DAYTEST.LSM"
 dos_texts "$src" dos "$root/DOC/DAYTEST"
+# Its own README.TXT, whose lines are FDINST's, in place of the floppy's.
+crlf "$here/README.TXT" "$root/DOC/DAYTEST/README.TXT"
 # The release's source tarball, as a zip stored, not deflated, so that the
 # package's own Deflate compresses it.
 mkdir "$TMPDIR/sources"

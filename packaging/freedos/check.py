@@ -71,6 +71,31 @@ class FreeDos(unittest.TestCase):
                             lambda drive: shutil.copytree(root, drive, dirs_exist_ok=True),
                             ['mount c "@C@"', "c:", "PATH C:\\BIN;Z:\\", "command /c C:\\DOC\\DAYTEST\\EXAMPLE.BAT >C:\\OUT.TXT"])
 
+    def test_readme(self):
+        """Its README.TXT is the FreeDOS package's own, on one screen: FDINST's
+        lines to install this package and remove it, first, and none of the
+        floppy's (no A:); and its line that shows the version installed, run
+        in DOSBox where FDINST puts the package (C:\ as %DOSDIR%), shows this
+        one's."""
+        work = support.scratch(self)
+        root = os.path.join(work, "c")
+        support.output(["unzip", "-q", package(), "-d", root])
+        readme = os.path.join(root, "DOC", "DAYTEST", "README.TXT")
+        support.screen(self, readme)
+        text = support.read(readme, "rb").decode().replace("\r", "")
+        lines = [line[2:] for line in text.splitlines() if line.startswith("  ")]
+        self.assertEqual(lines[:2], [f"FDINST install {os.path.basename(package())}", "FDINST remove daytest"],
+                         "README.TXT: its first lines are not FDINST's, to install this package and remove it")
+        self.assertNotIn("A:", text, "README.TXT names the floppy's drive")
+        shown = [line for line in lines if line.startswith("TYPE ") and "APPINFO" in line]
+        self.assertEqual(len(shown), 1, "README.TXT: not one line that shows the version installed")
+        support.dosbox_at(work, "2026-03-01 20:00:00", "America/Los_Angeles",
+                          [f'mount c "{root}"', "c:", "SET DOSDIR=C:", f"{shown[0]} >C:\\VERSION.TXT"])
+        said = os.path.join(root, "VERSION.TXT")
+        said = support.read(said, "rb").decode(errors="replace") if os.path.exists(said) else ""
+        self.assertRegex(said, rf"(?m)^Version: *{re.escape(FIXTURE.version)}\r?$",
+                         f"{shown[0]} shows no version {FIXTURE.version}: {said[:200]}")
+
     def test_fails_without_primary_site(self):
         """The LSM's check, shown to fail on the package's LSM without its
         Primary-site."""

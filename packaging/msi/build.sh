@@ -29,7 +29,7 @@ codes() { /usr/bin/python3 "$here/codes.py" "$@"; }
 tree=$TMPDIR/tree
 mkdir -p "$tree"
 cp "$build/bin/dayofmonth.exe" "$build/bin/dayofweek.exe" "$tree/"
-dos_texts "$src" windows "$tree"
+dos_texts "$src" windows "$tree" "$arch"
 stamp "$tree"
 # A product code for each version and target, and a component code for
 # each target: the component is the same from version to version.

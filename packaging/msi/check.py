@@ -9,6 +9,7 @@ import filecmp
 import os
 import re
 import shutil
+import subprocess
 import time
 import unittest
 
@@ -176,11 +177,35 @@ def later(test, arch, package, work, out):
 # In wine.
 
 
-def msiexec_lines(text):
-    """The msiexec lines of a users' text, README.TXT's indented ones or the
-    README's blocks, with @ for the package that each names."""
-    return [f"{found[1]} @{found[2] or ''}" for found in
-            re.finditer(r"(?m)^ *(msiexec /[a-z]) [^ ]*\.msi( .*)?$", text.replace("\r", ""))]
+def text_blocks(text):
+    """The blocks of a users' text (README.TXT) indented by two blanks, each
+    its lines without the indent."""
+    blocks, block = [], []
+    for line in text.replace("\r", "").split("\n") + [""]:
+        if line.startswith("  "):
+            block.append(line[2:])
+        elif block:
+            blocks.append("".join(item + "\n" for item in block))
+            block = []
+    return blocks
+
+
+def msiexec_blocks(test, what, text):
+    """The block of TEXT that installs (msiexec /i) and the one that removes
+    (msiexec /x), one each."""
+    found = []
+    for option in ("/i", "/x"):
+        blocks = [block for block in text_blocks(text) if f"msiexec {option} " in block]
+        test.assertEqual(len(blocks), 1, f"{what}: not one block with msiexec {option}: {blocks}")
+        found.append(blocks[0])
+    return found
+
+
+def zip_text(package):
+    """README.TXT as the zip of PACKAGE's target holds it, as its users read it."""
+    zip = os.path.join(os.path.dirname(package), os.path.basename(package).removesuffix(".msi") + ".zip")
+    name = os.path.basename(zip).removesuffix(".zip")
+    return support.output(["unzip", "-p", zip, f"{name}/README.TXT"], binary=True).decode()
 
 
 class Wine:
@@ -213,6 +238,19 @@ class Wine:
             print(f"{name}: wine wrote:\n" + "\n".join(said.splitlines()[-20:]))
         self.test.assertTrue(os.path.exists(os.path.join(self.drive, f"{name}.END")),
                              f"{name}: the batch file did not run to its end")
+
+    def prompt(self, name, block):
+        """BLOCK typed into a Command Prompt, a cmd.exe that reads it from
+        NAME.TXT, in the drive; then every process of the prefix waited for,
+        msiexec's among them, which cmd.exe starts and does not wait for."""
+        text = os.path.join(self.drive, f"{name}.TXT")
+        support.write(text, "".join(line + "\r\n" for line in block.splitlines()))
+        with open(text) as lines:
+            result = subprocess.run(["timeout", "300", self.env["WINE"], "cmd"], cwd=self.drive, env=self.env,
+                                    stdin=lines, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                    errors="replace", check=False)
+        self.test.assertEqual(result.returncode, 0, f"{name}: cmd.exe: {support.tail(result.stdout)}")
+        support.run([self.env["WINESERVER"], "-w"], env=self.env)
 
     def file(self, name):
         return os.path.join(self.drive, name)
@@ -319,34 +357,42 @@ class Installer(unittest.TestCase):
                 check(self, what, before, after)
 
     def test_run(self):
-        """By README.TXT's msiexec lines (the README's too), installed into a
-        new prefix: its files in place, PATH its folder and then what it was,
-        the programs found by name on faked dates; installed again; removed;
-        then with another PATH, upgraded to the next version built here, and
-        removed after another program's entry came before ours: PATH each
-        time exactly what it must be, its type kept."""
+        """By the msiexec lines of README.TXT as the zip of its target holds
+        it (the README's the same), run as written: installed into a new
+        prefix, beside another product listed for removal: its files in
+        place, PATH its folder and then what it was, the programs found by
+        name on faked dates; installed again; removed, the other product
+        left; then with another PATH, upgraded to the next version built
+        here by that one's own line, and removed by the release's lines
+        after another program's entry came before ours: PATH each time
+        exactly what it must be, its type kept."""
         arch, package = support.package_under_test("msi")
         work = support.scratch(self)
         release = os.path.basename(package)
-        # What the users' texts tell them to run: README.TXT's lines, the same
-        # as the README's, one to install and one to remove.
-        commands = msiexec_lines(support.read(os.path.join(TOP, "packaging", "windows", "README.TXT"), "rb").decode())
+        # What the users' texts tell them to run, one block that installs
+        # this package and one that removes whatever version is installed,
+        # typed into a Command Prompt; the README's are the 64-bit text's.
+        install, remove = msiexec_blocks(self, "README.TXT", zip_text(package))
+        self.assertEqual(install, f"msiexec /i {release} /qn\n", "README.TXT's line does not install its package")
         readme = os.path.join(FIXTURE.clone, "README.md")
-        blocks = "".join(support.readme_block(readme, name) for name in ("msi-install", "msi-remove"))
-        self.assertEqual(msiexec_lines(blocks), commands, "the README's msiexec lines are not README.TXT's")
-        install = [line for line in commands if line.startswith("msiexec /i ")]
-        remove = [line for line in commands if line.startswith("msiexec /x ")]
-        self.assertTrue(len(install) == 1 and len(remove) == 1,
-                        f"README.TXT's msiexec lines are not one /i and one /x: {commands}")
-        install, remove = install[0], remove[0]
+        self.assertEqual([support.readme_block(readme, name) for name in ("msi-install", "msi-remove")],
+                         [install.replace(f"-windows-{arch}.msi", "-windows-x86_64.msi"), remove],
+                         "the README's msiexec lines are not README.TXT's")
         wine = Wine(self, work)
         shutil.copy(package, wine.drive)
         following = os.path.basename(later(self, arch, package, work, wine.drive))
         upgrades(self, package, wine.file(following))
+        install_following, _ = msiexec_blocks(self, f"{following}'s README.TXT",
+                                              support.read(os.path.join(unpacked(wine.file(following), work),
+                                                                        "README.TXT"), "rb").decode())
 
         # Installed into the new prefix, whose PATH is REG_EXPAND_SZ and made
-        # of %SystemRoot% references, which must stay as they are.
-        wine.session("install", ("before", "REM install"), ("install", install.replace("@", release)))
+        # of %SystemRoot% references, which must stay as they are, beside
+        # another product whose name has a blank and whose title holds ours.
+        other_product = f"{UNINSTALL}\\Other daytest tool"
+        wine.session("install", ("product", f'reg add "{other_product}" /v DisplayName /d "Other daytest tool" /f'),
+                     ("before", "REM install"), ("install", install.strip()))
+        wine.ended("product")
         wine.ended("install")
         installed(self, "installed", wine.file("before.REG"), wine.file("install.REG"))
         wine.holds("installed", package, work)
@@ -360,21 +406,24 @@ class Installer(unittest.TestCase):
         print(result.stdout + result.stderr, end="")
         self.assertEqual(result.returncode, 0, "windows.sh cases in a new cmd.exe, the programs found on PATH")
         # Installed again, which leaves one entry; removed, with its files,
-        # its listing and its entry in PATH.
-        wine.session("again", ("again", install.replace("@", release)), ("remove", remove.replace("@", release)))
+        # its listing and its entry in PATH, and nothing of the other's.
+        wine.session("again", ("again", install.strip()))
         wine.ended("again")
         installed(self, "installed again", wine.file("before.REG"), wine.file("again.REG"))
-        wine.ended("remove")
-        removed(self, "removed", wine.file("before.REG"), wine.file("remove.REG"))
+        wine.prompt("remove", remove)
+        wine.session("removed", ("removed", "REM removed"))
+        removed(self, "removed", wine.file("before.REG"), wine.file("removed.REG"))
         wine.gone("removed")
-        wine.listed("remove", package, False)
+        wine.listed("removed", package, False)
+        self.assertIn("\\Other daytest tool", support.read(wine.file("removed.ARP"), "rb").decode(errors="replace"),
+                      "the removal took the other product's listing")
 
         # A PATH of another type, with a folder that has a blank in its name
         # and a ';' at its end, as other installers and users leave it; the
         # release installed, then upgraded to the next version.
         other = "C:\\windows\\system32;C:\\windows;C:\\Program Files\\Tools;"
         wine.session("upgrade", ("other", f'reg add "%KEY%" /v PATH /t REG_SZ /d "{other}" /f >NUL'),
-                     ("older", install.replace("@", release)), ("newer", install.replace("@", following)))
+                     ("older", install.strip()), ("newer", install_following.strip()))
         wine.ended("other")
         wine.ended("older")
         installed(self, "the release installed", wine.file("other.REG"), wine.file("older.REG"))
@@ -383,13 +432,14 @@ class Installer(unittest.TestCase):
         wine.holds("upgraded", wine.file(following), work)
         wine.listed("newer", package, False)
         wine.listed("newer", wine.file(following), True)
-        # Another program's folder put before ours: the removal takes ours
-        # alone, and leaves the other's.
-        wine.session("last", ("first", f'reg add "%KEY%" /v PATH /t REG_SZ /d "C:\\Other;{FOLDER};{other}" /f >NUL'),
-                     ("last", remove.replace("@", following)))
+        # Another program's folder put before ours: the release's lines,
+        # which a user of the release reads, remove the next version, ours
+        # alone, and leave the other's.
+        wine.session("first", ("first", f'reg add "%KEY%" /v PATH /t REG_SZ /d "C:\\Other;{FOLDER};{other}" /f >NUL'))
         wine.ended("first")
-        wine.ended("last")
-        path_is(self, "removed after another entry came first", wine.file("last.REG"), f"REG_SZ C:\\Other;{other}")
+        wine.prompt("last", remove)
+        wine.session("gone", ("gone", "REM gone"))
+        path_is(self, "removed after another entry came first", wine.file("gone.REG"), f"REG_SZ C:\\Other;{other}")
         wine.gone("removed after the upgrade")
-        wine.listed("last", wine.file(following), False)
+        wine.listed("gone", wine.file(following), False)
         wine.stop()

@@ -12,5 +12,5 @@ name=$(package_name windows "$arch" "$version")
 top=$TMPDIR/tree/${name%.zip}
 mkdir -p "$top"
 cp "$build/bin/dayofmonth.exe" "$build/bin/dayofweek.exe" "$top/"
-dos_texts "$src" windows "$top"
+dos_texts "$src" windows "$top" "$arch"
 zip_tree "$TMPDIR/tree" "$out/$name"

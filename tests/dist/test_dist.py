@@ -10,6 +10,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -286,14 +287,14 @@ def host_package(kind):
     return package_name(kind, found[0])
 
 
-def run_lines(test, what, block, work, stop=True):
-    """BLOCK, the README's lines, as a user runs them, in WORK, stopping at
-    the first that fails (unless STOP is False, for a block whose program
-    answers 1); a user answers yes to the question that apt asks before it
-    removes a package. What they wrote, in WORK/log."""
+def run_lines(test, what, block, work, stop=True, cwd=None):
+    """BLOCK, the README's lines, as a user runs them, in WORK (or CWD),
+    stopping at the first that fails (unless STOP is False, for a block
+    whose program answers 1); a user answers yes to the question that apt
+    asks before it removes a package. What they wrote, in WORK/log."""
     log = os.path.join(work, "log")
     with open(log, "w") as file:
-        result = subprocess.run(["bash", "-e" if stop else "+e", "-c", block], cwd=work, input="y\n", text=True,
+        result = subprocess.run(["bash", "-e" if stop else "+e", "-c", block], cwd=cwd or work, input="y\n", text=True,
                                 env={"PATH": os.environ["PATH"], "HOME": "/root"}, stdout=file,
                                 stderr=subprocess.STDOUT, check=False)
     test.assertEqual(result.returncode, 0, f"{what}: status {result.returncode}: {support.tail(support.read(log))}")
@@ -357,8 +358,46 @@ def tarball_lines(test, readme, work, kind):
     test.assertTrue(filecmp.cmp("/usr/local/bin/dayofweek", os.path.join(work, tarball, "bin", "dayofweek"), False),
                     "/usr/local/bin/dayofweek is not the tarball's")
     run_lines(test, f"the tarball's remove lines, /usr/local {kind}", support.readme_block(readme, "tarball-remove"),
-              work)
+              work, cwd=os.path.join(work, tarball))
     support.same_tree(test, f"the tarball's remove lines, /usr/local {kind}", before, "/usr/local")
+    support.output(["umount", "/usr/local"])
+
+
+def later_readme(readme, work):
+    """The README of the next version, as its release makes it (its file
+    names), in WORK."""
+    version, following = FIXTURE.version, support.next_version(FIXTURE.version)
+    path = os.path.join(work, f"README-{following}.md")
+    support.write(path, re.sub(rf"daytest([-_]){re.escape(version)}", rf"daytest\g<1>{following}", support.read(readme)))
+    return path
+
+
+def tarball_upgrade(test, readme, work, over=False):
+    """On a stock /usr/local, the tarball of the release installed by its
+    README's lines, then the next version's (the later release's) as the
+    next README says to upgrade: the removal lines in the directory of the
+    version installed, then its install lines; its removal then leaves
+    /usr/local as it was. OVER: the next one's install lines run over the
+    first, as a README that says nothing of an upgrade leaves it."""
+    prefix(test, "stock")
+    before = support.listing("/usr/local")
+    following = support.next_version(FIXTURE.version)
+    new = later_readme(readme, work)
+    tarball = host_package("tarball").removesuffix(".tar.gz")
+    later = os.path.join(FIXTURE.later, support.release_name(following), host_package("tarball").replace(
+        FIXTURE.version, following))
+    support.output(["tar", "-xzf", later, "-C", work])
+    newer = tarball.replace(FIXTURE.version, following)
+    run_lines(test, "the first tarball's install lines", support.readme_block(readme, "tarball-install"), work)
+    if not over:
+        run_lines(test, "the next README's remove lines, in the first one's directory",
+                  support.readme_block(new, "tarball-remove"), work, cwd=os.path.join(work, tarball))
+    run_lines(test, "the next tarball's install lines", support.readme_block(new, "tarball-install"), work)
+    test.assertTrue(filecmp.cmp("/usr/local/bin/dayofweek", os.path.join(work, newer, "bin", "dayofweek"), False),
+                    "/usr/local/bin/dayofweek is not the next tarball's")
+    run_lines(test, "the next tarball's remove lines", support.readme_block(new, "tarball-remove"), work,
+              cwd=os.path.join(work, newer))
+    support.same_tree(test, "the tarball upgraded, then removed", before, "/usr/local")
     support.output(["umount", "/usr/local"])
 
 
@@ -405,7 +444,8 @@ class InstallLines(unittest.TestCase):
         it. The tarball's programs run where it is unpacked; its lines
         install them into /usr/local and remove them, where /usr/local is
         stock, empty, and beside another manual page, leaving it as they
-        found it; and for one user, into ~/.local."""
+        found it, and upgrade them to the next version (the later
+        release's) on a stock one; and for one user, into ~/.local."""
         readme = os.path.join(FIXTURE.clone, "README.md")
         work = lines_work(self)
         with self.subTest("deb"):
@@ -414,13 +454,17 @@ class InstallLines(unittest.TestCase):
         for kind in ("stock", "empty", "beside"):
             with self.subTest(kind):
                 tarball_lines(self, readme, work, kind)
+        with self.subTest("upgrade"):
+            tarball_upgrade(self, readme, work)
         tarball_user_lines(self, readme, work)
 
     @support.isolated(root=True)
     def test_guards(self):
         """Shown to fail on a README without the .deb's lines, whose tarball
         lines remove the /usr/local/share/man that Debian made, and leave
-        behind in an empty /usr/local what they made."""
+        behind in an empty /usr/local what they made; and on the next
+        tarball installed over the first, whose removal leaves the
+        directory that the first made."""
         readme = os.path.join(FIXTURES, "README-install.md")
         work = lines_work(self)
         with self.subTest("without_deb_lines"), self.assertRaisesRegex(AssertionError, "no block marked 'deb-install'"):
@@ -430,6 +474,70 @@ class InstallLines(unittest.TestCase):
                               ("empty", "empty: changed > /usr/local/bin d")):
             with self.subTest(kind), self.assertRaisesRegex(AssertionError, message):
                 tarball_lines(self, readme, work, kind)
+        # The release's README, its next version installed over the first.
+        readme = os.path.join(FIXTURE.clone, "README.md")
+        with self.subTest("over"), self.assertRaisesRegex(AssertionError,
+                                                          "removed: changed > /usr/local/share/man/man1 d"):
+            tarball_upgrade(self, readme, work, over=True)
+
+
+# HACKING.md's recipe of the releaser's key.
+
+
+def key_recipe(test, block):
+    """BLOCK, the lines that make the releaser's key, run as written in a
+    clone of the checkout with no terminal (a session of its own, nothing on
+    its input), HOME and TMPDIR the test's: they end with 0 and print one
+    fingerprint, that of the one secret key in ~/daytest-key.asc, which is
+    the user's alone (0600) and signs without a passphrase; and they leave
+    nothing in the checkout, nothing in TMPDIR, and no agent."""
+    # gpg's sockets are in its home, whose path must be short: in /tmp.
+    work = tempfile.mkdtemp(prefix="daytest-recipe.", dir="/tmp")
+    test.addCleanup(shutil.rmtree, work, ignore_errors=True)
+    clone, home, tmp = (os.path.join(work, name) for name in ("clone", "home", "tmp"))
+    support.git("clone", "-q", TOP, clone)
+    os.mkdir(home)
+    os.mkdir(tmp)
+    result = subprocess.run(["setsid", "-w", "bash", "-e", "-c", block], cwd=clone, stdin=subprocess.DEVNULL,
+                            env={"PATH": os.environ["PATH"], "HOME": home, "TMPDIR": tmp}, text=True,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    test.addCleanup(support.none_left, test, work)
+    test.assertEqual(result.returncode, 0, f"the key's lines: status {result.returncode}: {support.tail(result.stderr)}")
+    key = os.path.join(home, "daytest-key.asc")
+    test.assertTrue(os.path.isfile(key), "the key's lines made no ~/daytest-key.asc")
+    mode = os.stat(key).st_mode & 0o777
+    test.assertEqual(mode, 0o600, f"~/daytest-key.asc is {mode:04o}: readable by others")
+    with support.GpgHome(os.path.join(work, "check")) as check:
+        check.gpg("--import", key)
+        secret = [line.split(":")[9] for line in check.gpg("--with-colons", "--list-secret-keys").splitlines()
+                  if line.startswith("fpr:")]
+        test.assertEqual(len(secret), 1, f"~/daytest-key.asc holds {len(secret)} secret keys")
+        test.assertEqual(result.stdout.strip(), secret[0], "the fingerprint printed is not the key's")
+        support.write(os.path.join(work, "signed"), "daytest\n")
+        check.gpg("--pinentry-mode", "loopback", "--passphrase", "", "--detach-sign", os.path.join(work, "signed"))
+    test.assertEqual(support.git("-C", clone, "status", "--porcelain", "--ignored"), "", "the lines left files in "
+                     "the checkout")
+    test.assertEqual(support.files_in(tmp), [], "the lines left their gpg home in TMPDIR")
+
+
+class Recipe(unittest.TestCase):
+    def test_signing_key(self):
+        """HACKING.md's lines that make the releaser's key."""
+        key_recipe(self, support.readme_block(os.path.join(TOP, "HACKING.md"), "signing-key"))
+
+    def test_guards(self):
+        """key_recipe shown to fail on the recipe as it was, which asks the
+        terminal for a passphrase and puts the key in the checkout, and on
+        the lines without their umask, whose key others can read."""
+        lines = support.readme_block(os.path.join(TOP, "HACKING.md"), "signing-key")
+        for what, block, message in (
+            ("at a terminal, into the checkout",
+             "gpg --quick-gen-key 'daytest <daytest@example.org>' ed25519 sign never\n"
+             "gpg --armor --export-secret-keys >key.asc\n", "status 2: .*/dev/tty"),
+            ("without the umask", lines.replace("umask 077\n", ""), "daytest-key.asc is 06[0-4][0-4]: readable"),
+        ):
+            with self.subTest(what), self.assertRaisesRegex(AssertionError, message):
+                key_recipe(self, block)
 
 
 # What scripts/dist refuses.

@@ -331,18 +331,19 @@ class Publish(unittest.TestCase):
                 self.all_verify(directory, but=None if run.status == 0 else "daytest-1.0.1")
                 self.assertEqual(entries(directory, r"\.daytest-staging\..*"), [], "a staging directory left")
 
-    def link_into(self, directory, name, want, message=None, stream="out"):
-        """publish.sh link DIRECTORY NAME makes repo lead to WANT, saying
-        MESSAGE (a regular expression) on STREAM; nothing else changed, but
-        for a link that a stopped publish_link left, which goes."""
+    def link_into(self, directory, name, want, message=None, stream="out", to="repo"):
+        """publish.sh link DIRECTORY NAME [TO] makes TO (repo, or latest) lead
+        to WANT, saying MESSAGE (a regular expression) on STREAM; nothing
+        else changed, but for a link that a stopped publish_link left, which
+        goes."""
 
         def rest():
-            mine = r"repo|\.daytest-link\.[0-9]+"
+            mine = rf"{to}|\.daytest-link\.[0-9]+"
             return [entry for entry in snapshot(directory) if not re.fullmatch(mine, entry[0])]
 
         before = rest()
-        run = self.publish("link", directory, name)
-        self.assertEqual(os.readlink(os.path.join(directory, "repo")), want, run.stderr)
+        run = self.publish("link", directory, name, *([to] if to != "repo" else []))
+        self.assertEqual(os.readlink(os.path.join(directory, to)), want, run.stderr)
         if message:
             self.assertRegex(run.stdout if stream == "out" else run.stderr, message)
         if stream == "err":
@@ -439,6 +440,9 @@ class Publish(unittest.TestCase):
             ("the link to the repositories", "dir",
              holding(published("0.9.0", "repo-0.9.0"), link("repo", "repo-0.9.0")),
              r("1.0.0"), "daytest-1.0.0", 0, None),
+            ("the link to the newest release", "dir",
+             holding(published("0.9.0", "daytest-0.9.0"), link("latest", "daytest-0.9.0")),
+             r("1.0.0"), "daytest-1.0.0", 0, None),
             ("a link that a stopped publish_link left", "dir",
              holding(published("0.9.0", "repo-0.9.0"), link(".daytest-link.123", "repo-0.9.0")), r("1.0.0"),
              "daytest-1.0.0", 0, None),
@@ -465,6 +469,9 @@ class Publish(unittest.TestCase):
             ("repo leading to a directory of the user's", "dir",
              holding(file("photos/cat.jpg"), link("repo", "photos")),
              r("1.0.0"), "daytest-1.0.0", 1, no_release.format("(repo|photos)")),
+            ("latest leading to a directory of the user's", "dir",
+             holding(file("photos/cat.jpg"), link("latest", "photos")),
+             r("1.0.0"), "daytest-1.0.0", 1, no_release.format("(latest|photos)")),
             ("a directory named repo", "dir", holding(lambda directory: fake(os.path.join(directory, "repo"), "0.9.0")),
              r("1.0.0"), "daytest-1.0.0", 1, no_release.format("repo")),
             ("repo leading to ../elsewhere/repo-0.1", "dir", holding(beside, link("repo", "../elsewhere/repo-0.1")),
@@ -836,7 +843,8 @@ class Publish(unittest.TestCase):
     def test_link(self):
         """DIR/repo made to lead to the newest repositories, by version (1.0.10
         after 1.0.9), never to older ones nor to what is no published
-        directory; a repo with a path, made under the lock, refused."""
+        directory; a repo with a path, made under the lock, refused; and
+        DIR/latest, to the newest release, alike; no link of another name."""
         template = self.link_template("1.0.0", "1.0.1", "1.0.9", "1.0.10")
         rows = (
             # what, repo before, name, repo after, message, stream
@@ -860,6 +868,30 @@ class Publish(unittest.TestCase):
                 if before:
                     os.symlink(before, os.path.join(directory, "repo"))
                 self.link_into(directory, name, want, message, stream)
+        # latest, to the newest release, as repo is made: by version, never
+        # back; beside repo, which stays as it is; and no other name.
+        releases = os.path.join(self.top, "link-releases")
+        for version in ("1.0.9", "1.0.10"):
+            self.published(self.release(version), releases, f"daytest-{version}")
+        for what, before, name, want, message in (
+            ("the first release", None, "daytest-1.0.9", "daytest-1.0.9", r"latest leads to daytest-1\.0\.9\n$"),
+            ("1.0.10 after 1.0.9", "daytest-1.0.9", "daytest-1.0.10", "daytest-1.0.10",
+             r"latest leads to daytest-1\.0\.10\n$"),
+            ("1.0.9 after 1.0.10", "daytest-1.0.10", "daytest-1.0.9", "daytest-1.0.10",
+             r"leads to daytest-1\.0\.10, which is newer than daytest-1\.0\.9"),
+        ):
+            with self.subTest(f"latest: {what}"):
+                directory = self.fresh(releases)
+                if before:
+                    os.symlink(before, os.path.join(directory, "latest"))
+                self.link_into(directory, name, want, message, "out", "latest")
+        with self.subTest("another name than repo or latest"):
+            directory = self.fresh(releases)
+            before = snapshot(directory)
+            run = self.publish("link", directory, "daytest-1.0.9", "newest")
+            self.assertEqual(run.returncode, 1, "not refused")
+            self.assertIn("newest is no link that publish_link makes", run.stderr)
+            self.assertEqual(snapshot(directory), before, "changed")
         # The last readlink is publish_link's own.
         raced = os.path.join(self.top, "raced")
         shutil.copytree(template, raced, symlinks=True)

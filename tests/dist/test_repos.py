@@ -161,14 +161,23 @@ def apt_of(expect, arch, repo, package):
                f"{support.tail(said.stderr)}")
 
 
+def link(directory, name):
+    """Where the link DIRECTORY/NAME leads, or ''."""
+    path = os.path.join(directory, name)
+    return os.readlink(path) if os.path.islink(path) else ""
+
+
 def signed(test, directory):
     """The signed releases in DIRECTORY and their repositories: repo leads to
-    the newest, and each release's repositories hold (repository)."""
+    the newest repositories and latest to the newest release, and each
+    release's repositories hold (repository)."""
     releases = versions(directory, "daytest")
     test.assertTrue(releases, f"no release in {directory}")
     with support.Expectations() as expect:
-        repo = os.readlink(os.path.join(directory, "repo")) if os.path.islink(os.path.join(directory, "repo")) else ""
+        repo, latest = link(directory, "repo"), link(directory, "latest")
         expect(repo == f"repo-{releases[-1]}", f"repo leads to '{repo}', not repo-{releases[-1]}")
+        newest = support.release_name(releases[-1])
+        expect(latest == newest, f"latest leads to '{latest}', not {newest}")
         for version in releases:
             repository(expect, directory, version)
 
@@ -249,7 +258,7 @@ class Unsigned(unittest.TestCase):
     def test_unsigned(self):
         """scripts/dist without a key, in a clone with one row: it says so in
         one line, and publishes a release without signatures or
-        repositories."""
+        repositories, to which latest leads."""
         work = support.scratch(self)
         clone, out, tmp = (os.path.join(work, name) for name in ("clone", "out", "tmp"))
         support.git("clone", "-q", support.TOP, clone)
@@ -264,7 +273,9 @@ class Unsigned(unittest.TestCase):
         self.assertRegex(lines[0], "^scripts/dist: no DAYTEST_SIGNING_KEY: the release is made unsigned, without "
                                    ".*repositories$")
         name = support.release_name(FIXTURE.version)
-        self.assertEqual(support.files_in(out), sorted([support.LOCK, name]), "scripts/dist without a key published")
+        self.assertEqual(support.files_in(out), sorted([support.LOCK, name, "latest"]),
+                         "scripts/dist without a key published")
+        self.assertEqual(link(out, "latest"), name, "latest does not lead to the unsigned release")
         signatures = [os.path.join(root, file) for root, _, files in os.walk(out) for file in files
                       if file.endswith((".asc", ".sig"))]
         self.assertEqual(signatures, [], "a release without a key holds a signature")
@@ -303,6 +314,7 @@ class Later(unittest.TestCase):
                         f"the check of what scripts/dist left running took an agent: {found}")
         later = FIXTURE.later
         self.assertEqual(os.readlink(os.path.join(later, "repo")), f"repo-{next}")
+        self.assertEqual(os.readlink(os.path.join(later, "latest")), support.release_name(next))
         for name in (support.release_name(version), f"repo-{version}"):
             support.same_files(self, f"{name} changed", os.path.join(FIXTURE.small, name), os.path.join(later, name))
         # The repositories of the next version hold both versions' .debs and
@@ -383,6 +395,73 @@ class Sums(unittest.TestCase):
         self.assertEqual(os.listdir(home), [], "the lines wrote into their home")
 
 
+def install_begins(test, readme, version):
+    """README's Install section begins with where the releases are, VERSION's
+    directory under the base URL and latest, then the check of a download:
+    its marked blocks download, signature-gpgv and sums first, before any
+    other."""
+    text = support.read(readme)
+    found = re.search(r"(?ms)^## Install\n(.*?)(?=^## )", text)
+    test.assertTrue(found, f"{os.path.basename(readme)}: no Install section")
+    section = found[1]
+    first = section[: section.index("<!-- test: ")] if "<!-- test: " in section else section
+    for address in (f"{BASE_URL}/{support.release_name(version)}/", f"{BASE_URL}/latest/"):
+        test.assertIn(f"`{address}`", first, f"{os.path.basename(readme)}: Install does not begin with {address}")
+    marked = re.findall(r"(?m)^<!-- test: ([a-z0-9-]+) -->$", section)
+    test.assertEqual(marked[:3], ["download", "signature-gpgv", "sums"],
+                     f"{os.path.basename(readme)}: Install's first blocks are not the download and its checks")
+
+
+class Download(unittest.TestCase):
+    @support.isolated(root=True)
+    def test_download(self):
+        """The README's Install begins with the address of the releases and
+        the check of a download (install_begins); its lines, run as they
+        stand where the releases are served (the small one and the next),
+        download the tarball and the two files beside it from the release's
+        directory, and take its signature and its sum; the line that reads
+        latest lists the newest release's files."""
+        path = readme()
+        install_begins(self, path, FIXTURE.version)
+        work = support.scratch(self)
+        shutil.rmtree(SERVED, ignore_errors=True)
+        shutil.copytree(FIXTURE.later, SERVED, symlinks=True)
+        home, directory = os.path.join(work, "home"), os.path.join(work, "download")
+        os.mkdir(home)
+        os.mkdir(directory)
+        said = ""
+        for name in ("download", "signature-gpgv", "sums", "latest"):
+            result = subprocess.run(["bash", "-e", "-c", support.readme_block(path, name)], cwd=directory,
+                                    stdin=subprocess.DEVNULL, env={"PATH": os.environ["PATH"], "HOME": home},
+                                    text=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
+            self.assertEqual(result.returncode, 0, f"the README's {name} lines: {support.tail(result.stdout)}")
+            said = result.stdout
+            if name == "signature-gpgv":
+                self.assertIn("Good signature", said, "gpgv did not say the signature is good")
+            elif name == "sums":
+                self.assertRegex(said, r"(?m)^daytest-[^ ]*\.tar\.gz: OK$", "sha256sum did not say OK")
+        newest = os.path.join(FIXTURE.later, os.readlink(os.path.join(FIXTURE.later, "latest")), "SHA256SUMS")
+        self.assertEqual(said, support.read(newest), "the line that reads latest listed other files than the newest")
+        self.assertNotEqual(os.path.basename(os.path.dirname(newest)), support.release_name(FIXTURE.version),
+                            "latest leads to the first release, not the newest")
+
+    def test_guards(self):
+        """install_begins shown to fail on a README whose Install begins with
+        the files, names no address, and checks the signature after the
+        repositories; and on one with no Install at all."""
+        for name, message in (("README-install-order.md", f"Install does not begin with {re.escape(BASE_URL)}"),
+                              ("README-install.md", "no Install section")):
+            with self.subTest(name), self.assertRaisesRegex(AssertionError, message):
+                install_begins(self, os.path.join(support.FIXTURES, name), FIXTURE.version)
+        text = support.read(os.path.join(support.FIXTURES, "README-install-order.md"))
+        at = os.path.join(support.scratch(self), "README.md")
+        support.write(at, text.replace("Each release is one directory",
+                                       f"`{BASE_URL}/{support.release_name(FIXTURE.version)}/`, `{BASE_URL}/latest/`"))
+        with self.subTest("the signature after the repositories"), \
+                self.assertRaisesRegex(AssertionError, "Install's first blocks are not the download"):
+            install_begins(self, at, FIXTURE.version)
+
+
 class Client:
     """What the clients' tests share: in a throwaway root, the README's lines
     add the repositories of the first release and install from them; the
@@ -411,16 +490,52 @@ class Client:
     def blocks(self):
         return [support.readme_block(self.readme, f"{self.name}-{step}") for step in ("add", "update", "remove")]
 
-    def lines(self, what, block):
-        """BLOCK as a user runs it, as root in the work directory, at a
-        terminal (as dnf asks for one before it imports a key), stopping at
+    def lines(self, what, block, cwd=None, **env):
+        """BLOCK as a user runs it, as root in the work directory (or CWD), at
+        a terminal (as dnf asks for one before it imports a key), stopping at
         the first line that fails, answering yes to each question, in a
-        minute at most; what it wrote in self.log."""
+        minute at most, with ENV more in its environment; what it wrote in
+        self.log."""
         support.write(os.path.join(self.work, "lines"), block)
-        status, said = support.at_terminal(["bash", "-e", "lines"], cwd=self.work,
-                                           env={"PATH": os.environ["PATH"], "HOME": "/root", "TERM": "dumb"})
+        status, said = support.at_terminal(["bash", "-e", os.path.join(self.work, "lines")], cwd=cwd or self.work,
+                                           env={"PATH": os.environ["PATH"], "HOME": "/root", "TERM": "dumb", **env})
         support.write(self.log, said)
         self.assertEqual(status, 0, f"{what}: status {status}: {support.tail(said)}")
+
+    def release_copy(self, version):
+        """A copy of VERSION's release directory as it is, its signatures
+        beside its packages, where a user downloaded it: the work
+        directory's daytest-VERSION."""
+        name = support.release_name(version)
+        copy = os.path.join(self.work, name)
+        if not os.path.isdir(copy):
+            shutil.copytree(os.path.join(FIXTURE.later, name), copy)
+        return copy
+
+    def local(self, install, remove):
+        """The README's lines that install the first version's package from
+        its release directory (INSTALL, the name of their block), as a user
+        who has not added the repository runs them there; then those that
+        remove it: the block REMOVE, or REMOVE itself, a line (sudo ...)
+        that the README gives as it is."""
+        release = self.release_copy(self.first)
+        # The key, which the lines fetch from where the repositories are.
+        serve(self.first)
+        self.lines(f"{self.name}'s lines that install the package by hand", support.readme_block(self.readme, install),
+                   cwd=release)
+        self.assertEqual(self.installed(), f"{self.first}-1", f"{self.name} installed by hand another version")
+        if remove.startswith("sudo "):
+            self.assertIn(f"`{remove}`", support.read(self.readme), f"the README does not say '{remove}'")
+            remove += "\n"
+        else:
+            remove = support.readme_block(self.readme, remove)
+        self.lines(f"{self.name}'s lines that remove it", remove, cwd=release)
+        self.assertEqual(self.installed(), "", f"{self.name}'s lines by hand left daytest installed")
+
+    def later_day(self):
+        """The environment of a run a day later, by libfaketime."""
+        return {"LD_PRELOAD": support.variable("FAKETIME_LIBRARY"), "FAKETIME": "+1d",
+                "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
 
     def command(self, argv):
         """The client's ARGV, its output in self.log."""
@@ -554,9 +669,10 @@ class Client:
             support.sign_with("other", home, "sign_rpm", *rpms)
             shutil.rmtree(home)
 
-    def upgrade(self, blocks):
-        """The README's lines that update, and then those that remove."""
-        self.lines(f"{self.name}'s lines that update", blocks[1])
+    def upgrade(self, blocks, **env):
+        """The README's lines that update, with ENV more in their
+        environment."""
+        self.lines(f"{self.name}'s lines that update", blocks[1], **env)
         self.assertEqual(self.installed(), f"{self.next}-1", f"{self.name} updated to another version")
 
     def removal(self, blocks):
@@ -618,6 +734,9 @@ class Apt(Client, unittest.TestCase):
 
     @support.isolated(root=True)
     def test_apt(self):
+        """On a system without /etc/apt/keyrings, as apt before 2.4 leaves it
+        (Debian 11, Raspberry Pi OS 11): the directory that the lines make is
+        all they leave."""
         self.prepare()
         blocks = self.blocks()
         # The host's sources, which this system has none of.
@@ -625,6 +744,7 @@ class Apt(Client, unittest.TestCase):
                                                  for name in support.files_in("/etc/apt/sources.list.d")]:
             if os.path.lexists(path):
                 os.remove(path)
+        shutil.rmtree("/etc/apt/keyrings", ignore_errors=True)
         before = support.listing("/usr", "/etc")
         serve(self.first)
         self.lines("apt's lines that add the repository and install", blocks[0])
@@ -640,7 +760,9 @@ class Apt(Client, unittest.TestCase):
         self.upgrade(blocks)
         self.verified()
         self.removal(blocks)
-        support.same_tree(self, "apt's lines that remove the programs and the repository", before, "/usr", "/etc")
+        changed = support.changes(before, support.listing("/usr", "/etc"))
+        self.assertEqual(changed, ["> /etc/apt/keyrings d 755 0:0 "],
+                         "apt's lines that remove the programs and the repository: changed")
 
 
 class Rpm(Client):
@@ -690,11 +812,27 @@ class Rpm(Client):
         said = support.run(["rpm", "-V", "daytest"])
         self.assertEqual(said.stdout + said.stderr, "", "rpm -V daytest")
 
+    def update_environment(self):
+        return {}
+
+    def before_update(self):
+        pass
+
+    def key_removal(self):
+        """The README's line that takes the key from rpm's: no gpg-pubkey
+        left."""
+        self.lines(f"{self.name}: the line that removes the key", support.readme_block(self.readme, "rpm-key-remove"))
+        keys = support.run(["rpm", "-q", "gpg-pubkey"])
+        self.assertIn("not installed", keys.stdout + keys.stderr, "the key is still among rpm's")
+
     def client(self):
+        """By hand first (by_hand), then by the repository; its key taken
+        from rpm's at the end."""
         self.prepare()
         blocks = self.blocks()
         self.system()
         before = support.listing("/usr", "/etc")
+        self.by_hand()
         serve(self.first)
         self.lines(f"{self.name}'s lines that add the repository and install", blocks[0])
         grouped = " ".join(re.findall("....", self.fingerprint))
@@ -705,9 +843,11 @@ class Rpm(Client):
 
         self.refusals(f"{self.first}-1", self.update())
 
-        self.upgrade(blocks)
+        self.before_update()
+        self.upgrade(blocks, **self.update_environment())
         self.verified()
         self.removal(blocks)
+        self.key_removal()
         support.same_tree(self, f"{self.name}'s lines that remove the programs and the repository", before, "/usr",
                           "/etc")
         return blocks
@@ -715,6 +855,9 @@ class Rpm(Client):
 
 class Dnf(Rpm, unittest.TestCase):
     name = "dnf"
+
+    def by_hand(self):
+        self.local("dnf-local", "sudo dnf remove daytest")
 
     def downgrade(self):
         return ["dnf", "-y", "downgrade", f"daytest-{self.first}-1"]
@@ -742,7 +885,27 @@ class Dnf(Rpm, unittest.TestCase):
 
 
 class Zypper(Rpm, unittest.TestCase):
+    """Its update runs a day after the repository was last refreshed, as
+    the system's updates do: zypper refreshes it first (autorefresh) only
+    when its metadata are older than its refresh delay."""
+
     name = "zypper"
+
+    def by_hand(self):
+        """The package checked with the key that rpm holds, which stays after
+        it; then taken from rpm's."""
+        self.local("zypper-local", "sudo zypper remove daytest")
+        self.key_removal()
+
+    def before_update(self):
+        """What zypper knows of the repository: the first version's, which it
+        refreshed before the next one was published."""
+        serve(self.first)
+        self.command(["zypper", "-n", "refresh"])
+        serve(self.next)
+
+    def update_environment(self):
+        return self.later_day()
 
     def downgrade(self):
         return ["zypper", "-n", "install", "--oldpackage", f"daytest={self.first}-1"]
@@ -815,10 +978,15 @@ class Pacman(Client, unittest.TestCase):
 
     @support.isolated(root=True)
     def test_pacman(self):
+        """By hand from the release directory, the signature beside the
+        package, then by the repository; /etc/pacman.conf as it was, byte for
+        byte, after all."""
         self.prepare()
         blocks = self.blocks()
         support.output(["pacman-key", "--init"])
         before = self.host_files()
+        conf = support.read("/etc/pacman.conf", "rb")
+        self.local("pacman-local", "pacman-local-remove")
         serve(self.first)
         self.lines("pacman's lines that add the repository and install", blocks[0])
         self.assertEqual(self.installed(), f"{self.first}-1", "pacman installed another version")
@@ -831,8 +999,8 @@ class Pacman(Client, unittest.TestCase):
         self.removal(blocks)
         listed = support.run(["pacman-key", "--list-keys", self.fingerprint])
         self.assertNotEqual(listed.returncode, 0, "pacman's lines left the key in its keyring")
-        self.assertNotRegex(support.read("/etc/pacman.conf"), r"(?m)^\[daytest\]",
-                            "pacman's lines left [daytest] in /etc/pacman.conf")
+        self.assertEqual(support.read("/etc/pacman.conf", "rb"), conf,
+                         "pacman's lines left /etc/pacman.conf changed")
         changed = support.changes(before, self.host_files())
         self.assertFalse(changed, f"pacman's lines that remove the programs, the repository and the key: changed "
                                   f"{' '.join(changed)}")

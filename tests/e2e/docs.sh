@@ -4,15 +4,16 @@
 # not, or on the days their comment names (examples.sh).
 #
 # usage: docs.sh sh|crontab|systemd|make|count BINDIR SOURCE_DIR
-#        docs.sh rule BINDIR SOURCE_DIR TEXT...
+#        docs.sh rule BINDIR SOURCE_DIR TEXT... [-- SHORT...]
 #   sh       each line that runs a program or says what it means, its own
 #            status 0; a line that says what it prints, on a week of days
 #   systemd  each ExecCondition= line, with the meaning systemd gives its
-#            status
+#            status; the units and timers, verified, and each timer's
+#            calendar
 #   make     each Makefile, by GNU make and in its POSIX mode
 #   count    every example of every file found by the parser (examples.sh)
 #   rule     how the number is read, stated alike in every TEXT as in the
-#            first, and true of the programs
+#            first, and true of the programs, and each SHORT's examples
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   CRON              the cron daemon (Debian's cron), for crontab
 # crontab and systemd put the programs where the packages put them, in a
@@ -314,16 +315,63 @@ run_condition() {
 	[ ! -s "$dir/err" ] || fail "$date: ExecCondition=$line: wrote to stderr: $(head -c 200 "$dir/err")"
 }
 
+# The units that name their file on their first line ('# /etc/systemd/
+# system/NAME'), in DIR/units: systemd-analyze verify takes them together,
+# saying nothing, with the commands of their ExecStart= lines where they
+# say (stubs over /usr/local/bin, in a mount namespace of its own); and each
+# timer's OnCalendar= elapses once on every day, at one time, as
+# systemd-analyze calendar reckons it, so that the condition of its
+# service is asked each day.
+verify_units() {
+	local dir=$1 file command value got status dates date time previous=''
+	local -a units=()
+	mkdir -p "$dir/stubs"
+	for file in "$dir"/units/*; do
+		[ -e "$file" ] || continue
+		units+=("$file")
+		for command in $(sed -n 's|^ExecStart=/usr/local/bin/\([^ ]*\).*|\1|p' "$file"); do
+			printf '#!/bin/sh\n' >"$dir/stubs/$command"
+			chmod +x "$dir/stubs/$command"
+		done
+	done
+	if ! grep -q '^\[Timer\]' "${units[@]}" /dev/null; then
+		fail "no timer among the units that name their file: ${units[*]##*/}"
+		return
+	fi
+	got=$(namespaced -- sh -c 'mount -t overlay daytest-usr-local-bin -o "lowerdir=$0:/usr/local/bin" /usr/local/bin &&
+		exec systemd-analyze verify --man=no "$@"' "$dir/stubs" "${units[@]}" 2>&1)
+	status=$?
+	expect "systemd-analyze verify ${units[*]##*/}: status $status: $got" test "$status" = 0 -a -z "$got"
+	for file in "${units[@]}"; do
+		while IFS= read -r value; do
+			got=$(TZ=UTC systemd-analyze calendar --iterations=8 "$value" 2>&1)
+			status=$?
+			dates=$(grep -oE '[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}' <<<"$got")
+			while read -r date time; do
+				[ -z "$previous" ] || [ "$date $time" = "$(date -u -d "$previous UTC + 1 day" '+%F %T')" ] || break
+				previous="$date $time"
+			done <<<"$dates"
+			expect "${file##*/}: OnCalendar=$value: status $status, elapses on '$(tr '\n' ',' <<<"$dates")', not once on each day in turn" \
+				test "$status" = 0 -a "$(wc -l <<<"$dates")" = 8 -a "$previous" = "${dates##*$'\n'}"
+			previous=''
+		done < <(sed -n 's/^OnCalendar=//p' "$file")
+	done
+}
+
 systemd_examples() {
-	local line block='' row want got words status
+	local line block='' row want got words status name
+	mkdir -p "$scratch/units/units"
 	while IFS= read -r line; do
 		if [ "$line" = @@ ]; then
 			grep -q '^ExecCondition=' <<<"$block" && for_each_date systemd "$block" run_condition
+			name=$(sed -n '1s,^# /etc/systemd/system/\([A-Za-z0-9@_.-]*\.\(service\|timer\)\)$,\1,p' <<<"$block")
+			[ -z "$name" ] || printf '%s' "$block" >"$scratch/units/units/$name"
 			block=
 		else
 			block+=$line$'\n'
 		fi
 	done < <(documented_examples systemd "$source_dir")
+	verify_units "$scratch/units"
 
 	# The test's own reading of a unit, on a line of each kind: the words
 	# systemd makes of it, or none where the test refuses it; and the
@@ -395,14 +443,15 @@ on_the() {
 		"$bin/dayofmonth" "$2"
 }
 
-# rule_texts TEXT...: how the number is read, one statement that the first
-# TEXT makes (from 'Leading' to '16-bit number.') and every TEXT makes in
-# the same words; the white-space bytes it names are exactly those that
-# dayofmonth skips before a number, of all bytes but digits and signs; and
-# each TEXT's examples ('So 015, +15 and 15th all mean 15') mean what it
-# says.
+# rule_texts TEXT... [-- SHORT...]: how the number is read, one statement
+# that the first TEXT makes (from 'Leading' to '16-bit number.') and every
+# TEXT makes in the same words; the white-space bytes it names are exactly
+# those that dayofmonth skips before a number, of all bytes but digits and
+# signs; and the examples of each TEXT and SHORT, a text that says the rule
+# in short and points to the others ('So 015, +15 and 15th all mean 15'),
+# mean what they say.
 rule_texts() {
-	local statement names name file text list example day code byte want status
+	local statement names name file text list example day code byte want status short=0
 	local -A named=()
 	statement=$(plain_text "$1" | grep -o 'Leading [^.]*\. The value modulo [^.]*16-bit number\.')
 	if [ -z "$statement" ] || [ "$(wc -l <<<"$statement")" != 1 ]; then
@@ -410,8 +459,13 @@ rule_texts() {
 		return
 	fi
 	for file; do
+		if [ "$file" = -- ]; then
+			short=1
+			continue
+		fi
 		text=$(plain_text "$file")
-		expect "${file##*/}: not the statement of ${1##*/}: '$statement'" grep -qF "$statement" <<<"$text"
+		[ "$short" = 1 ] ||
+			expect "${file##*/}: not the statement of ${1##*/}: '$statement'" grep -qF "$statement" <<<"$text"
 		list=$(grep -oE 'So [^;:]{1,80} all mean [0-9]+' <<<"$text")
 		expect "${file##*/}: no examples ('So ... all mean N')" test -n "$list"
 		while read -r day; do

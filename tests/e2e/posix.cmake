@@ -358,24 +358,26 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
   # cron runs a job as the user of its crontab, which it becomes through
   # setgroups: an ordinary user's namespace, which maps one user, cannot.
   set_property(TEST e2e.docs.crontab APPEND PROPERTY LABELS root)
-  # How the number is read: one statement, the README's, in every text that
-  # says it, and true of the programs.
+  # How the number is read: one statement, the manual page's, in every text
+  # that says it in full, and true of the programs; the README says it in
+  # short, and its examples are true too.
   set(docs "${PROJECT_SOURCE_DIR}")
   set(rule bash "${CMAKE_CURRENT_SOURCE_DIR}/docs.sh" rule "$<TARGET_FILE_DIR:dayofmonth>" "${docs}")
   add_test(NAME e2e.docs.rule
-           COMMAND ${rule} "${docs}/README.md" "${docs}/dayofmonth/dayofmonth.1" "${docs}/dayofweek/dayofweek.1"
-                   "${docs}/packaging/windows/README.TXT" "${docs}/packaging/dos/DETAILS.TXT")
+           COMMAND ${rule} "${docs}/dayofmonth/dayofmonth.1" "${docs}/dayofweek/dayofweek.1"
+                   "${docs}/packaging/windows/README.TXT" "${docs}/packaging/dos/DETAILS.TXT" -- "${docs}/README.md")
   set_tests_properties(e2e.docs.rule PROPERTIES ENVIRONMENT "${e2e_environment}" FAIL_REGULAR_EXPRESSION
                                                 "FAIL:")
   daytest_tier(docs 60 e2e.docs.rule)
   # Each of its checks, shown to fail on what it guards against: a text in
-  # other words, with an example that is false; a first text without the
-  # statement; a statement that leaves a byte out and names one the test
+  # other words, with an example that is false, which is false in short
+  # too; a first text without the statement; a statement that leaves a byte out and names one the test
   # does not know.
   set(fixtures "${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
   set(guards
-      "other_words|${docs}/README.md|${fixtures}/rule_other_words.txt|rule_other_words.txt: not the statement of README.md"
-      "false_example|${docs}/README.md|${fixtures}/rule_other_words.txt|rule_other_words.txt: '1 5' does not mean 15"
+      "other_words|${docs}/dayofmonth/dayofmonth.1|${fixtures}/rule_other_words.txt|rule_other_words.txt: not the statement of dayofmonth.1"
+      "false_example|${docs}/dayofmonth/dayofmonth.1|${fixtures}/rule_other_words.txt|rule_other_words.txt: '1 5' does not mean 15"
+      "short_false_example|${docs}/dayofmonth/dayofmonth.1|--|${fixtures}/rule_other_words.txt|rule_other_words.txt: '1 5' does not mean 15"
       "no_statement|${fixtures}/rule_other_words.txt|rule_other_words.txt: not one statement"
       "byte_left_out|${fixtures}/rule_wrong.md|rule_wrong.md: 0x0b before 15 on the 15th: status 1, as the statement reads 0"
       "unknown_name|${fixtures}/rule_wrong.md|rule_wrong.md: 'no-break spaces' names no byte")
@@ -420,14 +422,17 @@ if(linkage STREQUAL "libc" AND NOT DAYTEST_SANITIZE AND NOT CMAKE_CROSSCOMPILING
   # it does nothing, one that prints what its comment does not say, one that
   # does not do what its comment means, and one whose meaning the test does
   # not know; a recipe whose $ make reads itself, and one that stops at the
-  # match in make's POSIX mode.
+  # match in make's POSIX mode; a unit that systemd-analyze does not verify,
+  # and a timer that does not start it every day.
   set(guards
       "status|sh|monthly-backup: status 1, a failure where it ends a script"
       "output|sh|prints 0: printed '1'"
       "meaning|sh|Weekdays, but not on the 31st: the job did not run"
       "unknown_meaning|sh|no meaning that the test knows.*Every other Tuesday"
       "single_dollar|make|wrote to stderr: .*Illegal number"
-      "posix_mode|make|make in its .POSIX: mode: status 2")
+      "posix_mode|make|make in its .POSIX: mode: status 2"
+      "unit_unknown_type|systemd|systemd-analyze verify weekly-report.service weekly-report.timer: .*oneshoot"
+      "weekly_timer|systemd|weekly-report.timer: OnCalendar=Mon .*, not once on each day in turn")
   foreach(guard IN LISTS guards)
     string(REPLACE "|" ";" guard "${guard}")
     list(GET guard 0 name)

@@ -58,9 +58,12 @@ endforeach()
 daytest_tier(windows 300 e2e.windows.cases e2e.windows.host)
 daytest_tier(docs 300 e2e.windows.docs)
 
-# The check that a whole batch file ends with errorlevel 0, shown to fail on
-# one for Task Scheduler that ends with the 1 of its match; the runner's
-# own, so shown in one wine.
+# The checks of a whole batch file's Last Run Result, shown to fail on one
+# for Task Scheduler that ends with the 1 of its match, and on one that
+# looks for its job in the directory where the task starts and ends with
+# EXIT /B 0, whose job does not run, whose failure it hides, and which
+# shows success when dayofweek is not found; the runner's own, so shown in
+# one wine.
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   add_test(NAME e2e.windows.docs.fails_on_task_status
            COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows.sh" docs "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
@@ -68,7 +71,8 @@ if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   set_tests_properties(
     e2e.windows.docs.fails_on_task_status
     PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}" RESOURCE_LOCK wine
-               PASS_REGULAR_EXPRESSION "FAIL: 2026-01-02: the batch file ends with errorlevel '1', not 0")
+               PASS_REGULAR_EXPRESSION
+               "FAIL: 2026-01-02: the batch file ends with errorlevel '1', not 0.*FAIL: 2026-01-02: jobs '', expected 'WEEKLY'.*FAIL: 2026-01-02: with its job failing, the batch file ends with errorlevel '0', not 1.*FAIL: 2026-01-02: without the programs on the PATH, the batch file ends with errorlevel '0'")
   daytest_tier(docs 120 e2e.windows.docs.fails_on_task_status)
 endif()
 

@@ -86,10 +86,10 @@ run_to_end() {
 # next day already. The examples of one date run in one start of the
 # interpreter, each from a batch file of its own.
 # Its jobs, the batch files it CALLs and the labels it jumps to, note
-# themselves in JOBS.TXT: all of them must run on the first date, none on
-# the second. A whole cmd.exe batch file (one that begins with @ECHO OFF),
-# which Task Scheduler would run, must end with errorlevel 0 on both: its
-# Last Run Result.
+# themselves in JOBS.TXT beside them: all of them must run on the first
+# date, none on the second. A whole cmd.exe batch file (one that begins with
+# @ECHO OFF) runs as Task Scheduler runs it (task_runs), and the errorlevel
+# it ends with is its Last Run Result.
 batch_examples() {
 	local interpreter=$1 kind=$2 source_dir=$3 block='' line day n=0
 	local -a blocks=() days=()
@@ -118,55 +118,93 @@ batch_examples() {
 }
 
 # example_bat N BLOCK: batch file N of an example (EN.BAT), with its labels
-# and the ones it jumps to noting themselves as N:LABEL, and the batch files
-# it CALLs as %EX%:NAME; its targets in targets.
+# and the ones it jumps to, and the batch files it CALLs (by name, or beside
+# it as "%~dp0NAME"), noting themselves as %EX%:NAME in jobs, JOBS.TXT: for
+# cmd.exe the one beside them, from whatever directory they run, and a batch
+# file CALLed ends with the errorlevel JOB. Its targets in targets.
 example_bat() {
-	local n=$1 block=$2 target label text line
-	targets=$(grep -oiE '^ *IF .*(GOTO|CALL) +[^ ]+' <<<"$block" | awk '{ print toupper($NF) }')
+	local n=$1 block=$2 target label text line jobs='JOBS.TXT' stub='@ECHO %%EX%%:%s>>JOBS.TXT\r\n'
+	if [ "$kind" = cmd ]; then
+		jobs='"%~dp0JOBS.TXT"'
+		stub='@ECHO %%EX%%:%s>>"%%~dp0JOBS.TXT"\r\n@EXIT /B %%JOB%%\r\n'
+	fi
+	targets=$(grep -oiE '^ *IF .*(GOTO|CALL) +[^ ]+' <<<"$block" | awk '{ print toupper($NF) }' |
+		sed 's/"//g; s/^%~DP0//')
 	text='@ECHO OFF'$'\r\n'
 	while IFS= read -r line; do
 		text+=$line$'\r\n'
 		label=$(tr 'a-z' 'A-Z' <<<"${line#:}")
 		if [ "${line:0:1}" = : ] && grep -qx "$label" <<<"$targets"; then
-			text+="ECHO $n:$label>>JOBS.TXT"$'\r\n'
+			text+="ECHO %EX%:$label>>$jobs"$'\r\n'
 		fi
 	done <<<"${block%$'\n'}"
 	text+='GOTO DOCS_END'$'\r\n'
 	for target in $targets; do
 		case $target in
-		*.BAT) printf '@ECHO %%EX%%:%s>>JOBS.TXT\r\n' "${target%.BAT}" >"$drive/$target" ;;
+		*.BAT)
+			# shellcheck disable=SC2059 # the stub is the format
+			printf "$stub" "${target%.BAT}" >"$drive/$target"
+			;;
 		*)
 			grep -qix ":$target" <<<"$block" && continue
-			text+=":$target"$'\r\n'"ECHO $n:$target>>JOBS.TXT"$'\r\n''GOTO DOCS_END'$'\r\n'
+			text+=":$target"$'\r\n'"ECHO %EX%:$target>>$jobs"$'\r\n''GOTO DOCS_END'$'\r\n'
 			;;
 		esac
 	done
 	printf '%s:DOCS_END\r\n' "$text" >"$drive/E$n.BAT"
 }
 
+# task_runs N: the lines of TEST.BAT that run the whole batch file EN.BAT as
+# Task Scheduler runs a task's, by a cmd.exe of its own started in
+# C:\Windows\System32, with the programs on the PATH in a folder of their
+# own (PROGRAMS, as an installer puts them), not the batch file's, which
+# holds its job and is on no PATH: once with its job
+# (a batch file it CALLs) ending with 0, once with it failing with 1 (cmd.exe
+# in wine makes the errorlevel of any failed CALL 1), noted as EX N and
+# N.failing; and once with the programs nowhere on the PATH, EX N.unfound.
+# Each errorlevel goes into RES.TXT as N.level.RUN.
+task_runs() {
+	local n=$1 run job path ex
+	for run in found:0:'%DRIVE%\PROGRAMS;%PATH%' failing:1:'%DRIVE%\PROGRAMS;%PATH%' unfound:0:'%SystemRoot%\System32;%SystemRoot%'; do
+		IFS=: read -r run job path <<<"$run"
+		ex=$n.$run
+		[ "$run" != found ] || ex=$n
+		printf '%s\r\n' SETLOCAL "SET JOB=$job" "SET EX=$ex" "SET \"PATH=$path\"" 'PUSHD %SystemRoot%\System32' \
+			"CMD /C \"%DRIVE%\\E$n.BAT\"" "ECHO $n.level.$run=%ERRORLEVEL%>>\"%DRIVE%\\RES.TXT\"" POPD ENDLOCAL
+	done
+}
+
 # run_batch_examples INTERPRETER KIND DATE N:RAN...: the examples N, each
 # as its batch file, called in turn from TEST.BAT at DATE in one drive;
 # after each, the program with no argument sets the errorlevel back to 0
-# (which cmd /c then exits with). A whole cmd.exe batch file runs in a
-# cmd.exe of its own, as Task Scheduler runs it, its errorlevel noted.
+# (which cmd /c then exits with). A whole cmd.exe batch file runs as a
+# task's (task_runs): its Last Run Result must be 0 on the days it does
+# nothing, its job's status on those it runs the job, and a failure where
+# the programs are not found, which a careful user wants to see.
 run_batch_examples() {
-	local interpreter=$1 kind=$2 date=$3 drive item n ran block targets target got want text=''
-	local -A whole=() expected=()
+	local interpreter=$1 kind=$2 date=$3 drive item n ran block targets target got want jobs
+	local text=''
+	local -A whole=() expected=() failing=()
+	# cmd.exe's tasks find the programs in a folder of their own (task_runs).
+	# A command substitution keeps each line's CR; its last LF is given back.
+	[ "$kind" != cmd ] ||
+		text=$(printf '%s\r\n' 'SET DRIVE=%CD%' 'SET JOB=0' 'MD PROGRAMS' 'COPY dayof*.exe PROGRAMS >NUL')$'\n'
 	shift 3
 	drive=$scratch/batch-$date
 	mkdir -p "$drive"
 	for item; do
 		n=${item%:*} ran=${item#*:} block=${blocks[n]}
 		example_bat "$n" "$block"
-		want=
+		want='' failing[$n]=0
 		if [ "$ran" = 1 ]; then
 			want=$(for target in $targets; do echo "${target%.BAT}"; done | sort | tr '\n' ' ')
+			grep -q '\.BAT$' <<<"$targets" && failing[$n]=1
 		fi
 		expected[$n]=$want
 		text+="SET EX=$n"$'\r\n'
 		if [ "$kind" = cmd ] && [[ $block == @[Ee][Cc][Hh][Oo]\ [Oo][Ff][Ff]* ]]; then
 			whole[$n]=1
-			text+="CMD /C E$n.BAT"$'\r\n'"ECHO $n.level=%ERRORLEVEL%>>RES.TXT"$'\r\n'
+			text+=$(task_runs "$n")$'\n'
 		else
 			text+="CALL E$n.BAT"$'\r\n'
 		fi
@@ -177,18 +215,30 @@ run_batch_examples() {
 		fail "$date: the examples did not run to their end: $(tr '\r\n' '  ' <"$drive/RES.TXT" 2>/dev/null)"
 		return
 	fi
+	jobs=$(tr -d '\r ' 2>/dev/null <"$drive/JOBS.TXT" | tr 'a-z' 'A-Z')
 	for item; do
 		n=${item%:*} block=$(printf '%s' "${blocks[n]%$'\n'}" | tr '\n' '|')
-		got=$(tr -d '\r ' 2>/dev/null <"$drive/JOBS.TXT" | tr 'a-z' 'A-Z' | sed -n "s/^$n://p" | sort | tr '\n' ' ')
+		got=$(sed -n "s/^$n://p" <<<"$jobs" | sort | tr '\n' ' ')
 		if [ "$got" = "${expected[$n]}" ]; then
 			pass
 		else
 			fail "$date: jobs '${got% }', expected '${expected[$n]% }', from: $block"
 		fi
-		if [ -n "${whole[$n]:-}" ]; then
-			got=$(tr -d '\r ' <"$drive/RES.TXT" | sed -n "s/^$n\.level=//p")
-			expect "$date: the batch file ends with errorlevel '$got', not 0, Task Scheduler's success: $block" \
-				test "$got" = 0
-		fi
+		[ -n "${whole[$n]:-}" ] || continue
+		got=$(sed -n "s/^$n\.FAILING://p" <<<"$jobs" | sort | tr '\n' ' ')
+		expect "$date: with its job failing, jobs '${got% }', expected '${expected[$n]% }', from: $block" \
+			test "$got" = "${expected[$n]}"
+		got=$(sed -n "s/^$n\.UNFOUND://p" <<<"$jobs" | sort | tr '\n' ' ')
+		expect "$date: without the programs, jobs '${got% }' ran, from: $block" test -z "$got"
+		level() { tr -d '\r ' <"$drive/RES.TXT" | sed -n "s/^$n\.level\.$1=//p"; }
+		got=$(level found)
+		expect "$date: the batch file ends with errorlevel '$got', not 0, Task Scheduler's success: $block" \
+			test "$got" = 0
+		got=$(level failing)
+		expect "$date: with its job failing, the batch file ends with errorlevel '$got', not ${failing[$n]}: $block" \
+			test "$got" = "${failing[$n]}"
+		got=$(level unfound)
+		expect "$date: without the programs on the PATH, the batch file ends with errorlevel '$got', which Task Scheduler shows as success: $block" \
+			test -n "$got" -a "$got" != 0
 	done
 }

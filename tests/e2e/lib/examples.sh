@@ -10,7 +10,7 @@
 # section, a batch file for both interpreters if it tests ERRORLEVEL, sh
 # otherwise. A package text's example (README.TXT) is a block of lines
 # indented by two blanks that tests ERRORLEVEL: a cmd.exe batch file in the
-# Windows text, an MS-DOS one in the DOS texts.
+# Windows text, an MS-DOS one in the DOS and FreeDOS texts.
 #
 # An example runs on a day it matches and on the day after, when its job
 # must not run; one whose comment says what it means (the comment line
@@ -24,7 +24,7 @@ documented_examples() {
 	local texts=()
 	case $1 in
 	cmd) texts=("$2/packaging/windows/README.TXT") ;;
-	dosbatch) texts=("$2"/packaging/dos/*.TXT) ;;
+	dosbatch) texts=("$2"/packaging/dos/*.TXT "$2/packaging/freedos/README.TXT") ;;
 	esac
 	# A directory of fixtures may hold some of them alone; count_examples
 	# sees that every one is there in the sources.
@@ -277,7 +277,8 @@ count_examples() {
 	done
 	# Every file has examples: a count of none is a parser that saw nothing.
 	expect "no crontab line found in the manual pages" test "$got" -gt 0
-	for file in "$source_dir/packaging/windows/README.TXT" "$source_dir/packaging/dos/README.TXT"; do
+	for file in "$source_dir/packaging/windows/README.TXT" "$source_dir/packaging/dos/README.TXT" \
+		"$source_dir/packaging/freedos/README.TXT"; do
 		expect "${file#"$source_dir"/}: no batch example found" test "$(blocks cmd "$file")" -gt 0
 	done
 }
