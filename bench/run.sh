@@ -1,9 +1,11 @@
 #!/bin/bash
 # Start-up cost of the programs, side by side with the floor and with what
 # users would write instead: wall-clock medians (hyperfine) and instruction
-# counts (callgrind), as ratios. A measurement, never a test.
+# counts (callgrind), as ratios. A measurement, never a test: its runs as
+# measured, each with its date and machine, are in bench/results.txt.
 #
-# usage: bench/run.sh [RUNS]     (from anywhere; builds what it needs)
+# usage: bench/run.sh [RUNS]     (from anywhere; builds what it needs;
+#                                 scripts/setup bench installs its tools)
 # The zone is whatever TZ says (unset: /etc/localtime); try TZ=Europe/Berlin.
 set -eu
 unset CDPATH

@@ -3,7 +3,10 @@
 # start files and C library. The programs need nothing of the C++ runtime,
 # so neither libstdc++ nor libgcc_s takes part; libgcc.a only for what GCC's
 # own code may call. The target's row names the cross compiler (the host's
-# own, x86_64-linux-gnu-g++, for x86-64).
+# own, x86_64-linux-gnu-g++, for x86-64). Each program is about 21 KiB (17
+# on armhf), and 65 KiB on arm64 and ppc64el, whose linker starts every
+# segment on a 64 KiB page, the gap in the file, so that they load on
+# kernels with pages of 4, 16 or 64 KiB (e2e.posix.linkage checks both).
 include("${CMAKE_CURRENT_LIST_DIR}/target.cmake")
 set(CMAKE_SYSTEM_NAME Linux)
 find_program(CMAKE_CXX_COMPILER NAMES ${DAYTEST_TARGET_TRIPLE}-g++ REQUIRED)

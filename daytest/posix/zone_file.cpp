@@ -1,9 +1,10 @@
-// Zone files as RFC 8536 lays them out: a header and a block of data with
-// 32-bit times, then, from version 2 on, a second header and block with
-// 64-bit times and a footer line holding a TZ string. What the GNU C library
-// rejects is rejected here too; so is what it reads without a sound answer
-// (transitions out of order, a designation that does not end within the
-// characters, a footer it would read only in part).
+// Zone files as RFC 8536 lays them out, versions 1 to 4: a header and a
+// block of data with 32-bit times, then, from version 2 on, a second header
+// and block with 64-bit times and a footer line holding a TZ string; the
+// leap seconds of the right/ zones too (local_time.cpp counts them). What
+// the GNU C library rejects is rejected here too; so is what it reads
+// without a sound answer (transitions out of order, a designation that does
+// not end within the characters, a footer it would read only in part).
 #include "zone.hpp"
 
 namespace {

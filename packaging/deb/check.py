@@ -1,7 +1,11 @@
-"""The Debian package of one target as its users meet it (tests.cmake
+"""The Debian package of one target as its users meet it: its files, its
+architecture, its Depends (the glibc that its programs need, or nothing for
+static ones) and its Debian changelog, CHANGELOG.md's history; installed with
+dpkg into a throwaway root, where man -w finds its page, and purged leaving
+nothing; the checks of its Depends and changelog shown to fail (tests.cmake
 registers these for each: TEST_ARCH, the package's architecture; TEST_LIBC,
-its target's C library; TEST_ROOT, the throwaway dpkg root that install makes
-and remove empties, whose programs tests/e2e/posix.sh runs between)."""
+its target's C library; TEST_ROOT, the throwaway dpkg root that install
+makes and remove empties, whose programs tests/e2e/posix.sh runs between)."""
 import os
 import re
 import shutil

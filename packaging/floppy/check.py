@@ -1,5 +1,8 @@
-"""The floppy image, mounted in DOSBox as a user mounts it (tests.cmake
-registers these; FAKETIME_MT_LIBRARY as for tests/e2e/dos.sh)."""
+"""The floppy image, mounted in DOSBox as a user mounts it: its files, size
+and label, each text on one screen, its README's install and remove lines
+(shown to fail on wrong ones), and its example batch file started from A:
+and from C: (tests.cmake registers these; FAKETIME_MT_LIBRARY as for
+tests/e2e/dos.sh)."""
 import os
 import shutil
 import unittest

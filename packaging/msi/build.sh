@@ -4,8 +4,16 @@
 # and taken off again when it is removed; per machine.
 #   build.sh SOURCE_DIR BUILD_DIR ARCH VERSION OUT_DIR   (packaging/lib.sh)
 # wixl (msitools) makes the package from daytest.wxs.in; msitools' msibuild
-# adds the Environment table, which this wixl lacks, and the two actions
-# that read it; codes.py dates the summary and names its package code.
+# adds the Environment table, which this wixl (0.101) lacks, and the two
+# actions that read it; codes.py dates the summary and names its package
+# code.
+# Per machine only: a per-user install would need the PATH row without its
+# '*' in a second component, the two chosen by conditions on
+# MSIINSTALLPERUSER, which this wixl cannot write (it stops at a component's
+# <Condition>), and wine's msi does not redirect Program Files to the
+# user's folder (ALLUSERS=2, MSIINSTALLPERUSER=1) as Windows Installer does,
+# so none of it could be tested here. The zip serves users without
+# administrator rights.
 set -eu
 here=$(dirname "$0")
 # shellcheck source=../lib.sh

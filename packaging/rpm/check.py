@@ -1,7 +1,11 @@
 """The RPM of one static target as its users meet it, on any RPM
-distribution (tests.cmake registers these for each: TEST_ARCH, the package's
-architecture; TEST_ROOT, the throwaway root with an rpm database that install
-makes and remove empties, whose programs tests/e2e/posix.sh runs between)."""
+distribution: its files, its licence as rpm -qpL lists it, no requirement
+of glibc, its %changelog, CHANGELOG.md's history; installed with rpm --root
+into a throwaway database and removed with rpm -e leaving nothing; the
+checks of its requirements and %changelog shown to fail (tests.cmake
+registers these for each: TEST_ARCH, the package's architecture; TEST_ROOT,
+the throwaway root with an rpm database that install makes and remove
+empties, whose programs tests/e2e/posix.sh runs between)."""
 import os
 import shutil
 import time

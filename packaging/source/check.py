@@ -1,5 +1,8 @@
-"""The sources' tarball, unpacked with no git around it (tests.cmake
-registers these)."""
+"""The sources' tarball, unpacked with no git around it: every committed
+file of the release's commit; the README's build and the PKGBUILD's build()
+there, which show a warning that our code gives (-Wpadded) and go on, never
+compiling with -Werror; and the build's check, shown to fail on sources
+whose own tests fail (tests.cmake registers these)."""
 import json
 import os
 import re

@@ -352,7 +352,9 @@ MARKER = re.compile(r"^<!-- test: ([a-z0-9-]+) -->$")
 def readme_blocks(readme):
     """The README's marked blocks: each fenced block that follows a line
     '<!-- test: NAME -->', by NAME, its lines without the fences. A marker
-    that opens no block, or a name given twice, fails."""
+    that opens no block, or a name given twice, fails. The release tier's
+    tests find the lines they run by their marker, so a block keeps it when
+    it moves or its heading changes."""
     lines = read(readme).splitlines()
     blocks = {}
     for number, line in enumerate(lines):

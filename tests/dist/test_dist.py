@@ -1,6 +1,11 @@
 """The release as a whole: how scripts/dist makes it, what it refuses, and
-what the release holds. Each package's own checks are its kind's
-(packaging/KIND/check.py); its signatures and repositories, test_repos.py's.
+what the release holds. Two builds give the same bytes from another path,
+user, umask, zone, locale, host and date; the release holds the files that
+targets.txt names and SHA256SUMS over them; scripts/dist refuses what it
+must before it builds, and a signal stops all of it; the DOS and Windows
+texts keep their form; the README's install lines run as they stand.
+Each package's own checks are its kind's (packaging/KIND/check.py); its
+signatures and repositories, test_repos.py's.
 """
 import filecmp
 import glob

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """packaging/publish.sh, the one writer of a directory of releases, on
 releases of a few small files (their bytes do not matter) in a tmpfs of each
-test's own. Each test runs in a mount namespace of its own: unshare --user
---map-root-user --mount, or, for test_immutable, which needs chattr +i and so
-the host's CAP_LINUX_IMMUTABLE, unshare --mount as root.
+test's own: a release is published whole or not at all and never over other
+bytes, whatever stops it at any of its steps, and the next publish
+succeeds. Each test runs in a mount namespace of its own: unshare --user
+--map-root-user --mount, or, for test_immutable, which needs chattr +i and
+so the host's CAP_LINUX_IMMUTABLE, unshare --mount as root.
 
     python3 -B test_publish.py Publish.test_NAME
 

@@ -14,6 +14,8 @@
 #   count    every example of every file found by the parser (examples.sh)
 #   rule     how the number is read, stated alike in every TEXT as in the
 #            first, and true of the programs, and each SHORT's examples
+#            (e2e.docs.rule: dayofmonth.1 first, where a change to the rule
+#            is made before the others, and the README a SHORT)
 #   FAKETIME_LIBRARY  libfaketime.so.1
 #   CRON              the cron daemon (Debian's cron), for crontab
 # crontab and systemd put the programs where the packages put them, in a

@@ -1,6 +1,10 @@
 // Our zone readers against the GNU C library's localtime_r, on the same TZ:
-// every file under the zone directory, and TZ strings of every form. Each
-// instant is compared whole: date, weekday, time of day and offset.
+// every file under the zone directory (right/ too), and TZ strings of every
+// form, from 1900 to 2100 at a step, and a second either side of every
+// change of offset, transition and leap second and of the local midnights
+// around them. Each instant is compared whole: date, weekday, time of day
+// and offset. What the builds still read otherwise, by design, is in the
+// manual pages' CAVEATS.
 #include <gtest/gtest.h>
 
 #include <ftw.h>

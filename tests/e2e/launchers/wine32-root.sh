@@ -1,9 +1,12 @@
 #!/bin/bash
 # Makes the i386 root in which the 32-bit Windows programs run: Debian's
 # wine32, libfaketime and tzdata alone, by mmdebstrap, from the host's apt
-# sources. Nothing of i386 is added to the host. A root made by an earlier run
-# is used again while it is whole and holds these packages. wine's preloader
-# is one: without it a process of wine's now and then dies as it starts.
+# sources. Debian's wine64 alone exits 0 without running a 32-bit program,
+# and a 32-bit process started by a faked 64-bit one hangs on libfaketime's
+# semaphore (wine32.sh), so they run here. Nothing of i386 is added to the
+# host. A root made by an earlier run is used again while it is whole and
+# holds these packages. wine's preloader is one: without it a process of
+# wine's now and then dies as it starts.
 # Then checks the root, made now or earlier: each package installed, as its
 # own dpkg database says, and wine's loader, preloader and server there.
 #   wine32-root.sh ROOT

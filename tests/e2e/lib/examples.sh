@@ -17,6 +17,13 @@
 # before a crontab line, or the end of an sh line after '# ') runs on the
 # days of every combination of its conditions, and its job must run on
 # those days that the meaning holds for (means).
+#
+# Not run here: the README's bat blocks, the Windows README.TXT's msiexec
+# lines, which the installer's tests run and compare with them
+# (packaging/msi/check.py); and, with no interpreter for them, powershell
+# blocks (wine has none: keep them few, to what Windows PowerShell 5.1 and
+# PowerShell 7 both take) and the FreeDOS README.TXT's FDINST lines, which
+# are checked by reading.
 
 # documented_examples KIND SOURCE_DIR: the examples of KIND in the README,
 # both manual pages and the package texts of that kind's system.

@@ -1,5 +1,8 @@
 # shellcheck shell=bash
-# Sourced, not run.
+# The tests' namespaces, which leave the host as it was, as root or as an
+# ordinary user: namespaced, and isolated, in which every faked run has a
+# /dev/shm of its own and TZ unset can have a zone of its own. Sourced, not
+# run.
 
 # namespaced [UNSHARE_OPTION...] -- COMMAND...: runs COMMAND in a mount
 # namespace of its own, private, and the namespaces the options add
