@@ -17,7 +17,8 @@
 # rename once what it leads to is published: repo, to the newest
 # repositories (packaging/repos.sh), and latest, to the newest release. So
 # the one address that a user adds for the repositories, and the one that
-# always gives the newest release, each lead to one release's, whole.
+# always gives the newest release, each lead to one release's, whole. A
+# web server must follow both, and a mirror copy them as links (rsync -l).
 #
 # Sourced by scripts/dist, or run:
 #   publish.sh check DIR                DIR may take a release: it does not

@@ -1,6 +1,8 @@
 #!/bin/bash
 # The FreeDOS package: its layout, rooted where the drive's root will be,
-# with its LSM and, as FreeDOS 1.1 and later carry them, its sources.
+# with its LSM and, as FreeDOS 1.1 and later carry them, its sources. Its
+# name, daytest.zip, is the one of the release without the version: FDINST
+# names a package after its file.
 #   build.sh SOURCE_DIR BUILD_DIR ARCH VERSION OUT_DIR   (packaging/lib.sh)
 set -eu
 here=$(dirname "$0")

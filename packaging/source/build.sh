@@ -1,6 +1,8 @@
 #!/bin/bash
 # The sources, as a tree that builds without git: every committed file
-# under one top directory.
+# under one top directory. Packed from the archive's tree, it keeps no
+# commit id (git get-tar-commit-id finds none): another commit's sources
+# differ from these only where their files do.
 #   build.sh SOURCE_DIR BUILD_DIR ARCH VERSION OUT_DIR   (packaging/lib.sh)
 set -eu
 here=$(dirname "$0")
