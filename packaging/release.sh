@@ -4,7 +4,13 @@
 # into DIR, where the earlier releases are:
 #   release.sh WORK DIR
 #     WORK/src        the sources, as git archive gives them
-#     WORK/gnupg      the home of gpg, with the releaser's key
+#     WORK/gnupg      the home of gpg, with the releaser's secret key, there
+#                     only while the key is checked (before the build) and
+#                     while it signs (after it)
+#     WORK/keys       the public keys (packaging/sign.sh's sign_check)
+#     WORK/carried    the packages of the repositories of the release
+#                     before, checked against their signed metadata
+#                     (packaging/repos.sh's repos_carry)
 #     WORK/build/P    the build of each preset P of targets.txt
 #     WORK/tmp/K-A    the TMPDIR of the package of kind K and architecture A
 #     WORK/release    the packages of every row, the sources' first, and
@@ -14,17 +20,36 @@
 #     WORK/repo       if it is signed, its repositories (packaging/repos.sh),
 #                     and SHA256SUMS over them
 #     WORK/repo-name  their name
-# With DAYTEST_SIGNING_KEY, the file of the releaser's OpenPGP secret key
-# (packaging/sign.sh), the release is signed: SHA256SUMS, the RPMs, the
-# Arch Linux packages, and the repositories, which hold the packages of the
-# release before too (of the newest repositories in DIR of an earlier
-# version); DAYTEST_BASE_URL is where the releases are published
-# (https://example.org/daytest unless given). Without a key the release is
-# unsigned, has no repositories, and says so in one line.
-# Before anything is built, the key must sign, the sources must be ready
-# for their version (CHANGELOG.md says what it brings, and the README names
-# its files and the base URL), and the repositories of the release before
-# in DIR, if it is signed, must verify.
+# Settings, from the environment:
+#   DAYTEST_SIGNING_KEY   the file of the releaser's OpenPGP secret key
+#                         (packaging/sign.sh): the release is signed
+#                         (SHA256SUMS, the RPMs, the Arch Linux packages),
+#                         and has repositories, which hold the packages of
+#                         the release before too (of the newest repositories
+#                         in DIR of an earlier version). Without it the
+#                         release is unsigned, has no repositories, and
+#                         says so in one line
+#   DAYTEST_PREVIOUS_SIGNING_KEY   the file of the key that signed those
+#                         earlier repositories, given when this release
+#                         moves them to DAYTEST_SIGNING_KEY's, another one:
+#                         its repositories are then signed by both, carry
+#                         both public keys, and their RPMs of the releases
+#                         before are signed again, by the new key. Without
+#                         it, repositories signed by another key are refused
+#   DAYTEST_BASE_URL      the address of DIR on the web, one URL of https,
+#                         http or file, which every repository address in
+#                         the README must begin with, and which the packages
+#                         name as their home
+#   DAYTEST_MAINTAINER    the packages' maintainer, 'Name <address>'; by
+#                         default the signing key's first user ID
+# A signed release ships no placeholder: it refuses the defaults of the
+# unsigned one (the base URL and maintainer below) and a README whose
+# fingerprint is not its key's.
+# Before anything is built, the settings and the key are checked, the
+# sources must be ready for their version (CHANGELOG.md says what it brings,
+# and the README names its files, the base URL and the key), and the
+# packages of the repositories of the release before, if it is signed, must
+# verify.
 #
 # A signal waits for the step that runs: scripts/dist sends it to the
 # whole process group, which stops that step first.
@@ -65,8 +90,20 @@ publisher=scripts/dist
 DAYTEST_BASE_URL=${DAYTEST_BASE_URL%/}
 export DAYTEST_BASE_URL
 if [ -n "${DAYTEST_SIGNING_KEY:-}" ]; then
-	trap sign_end EXIT
-	sign_start "$work/gnupg" "$DAYTEST_SIGNING_KEY" || exit 1
+	# The key is checked, and its home removed at once: the secret key is on
+	# disk again only once the release is built, while it signs.
+	mkdir "$work/keys"
+	sign_check "$work/gnupg" "$work/keys" "$DAYTEST_SIGNING_KEY" ${DAYTEST_PREVIOUS_SIGNING_KEY:+"$DAYTEST_PREVIOUS_SIGNING_KEY"} ||
+		exit 1
+	if [ -z "${DAYTEST_MAINTAINER+set}" ]; then
+		DAYTEST_MAINTAINER=$sign_user
+		[[ $DAYTEST_MAINTAINER =~ $maintainer_form ]] ||
+			release_refuse "the first user ID of DAYTEST_SIGNING_KEY's key, ${DAYTEST_MAINTAINER@Q}, is no 'Name <address>' without quotes, \$, %, backslash or comma: give the packages' maintainer in DAYTEST_MAINTAINER"
+	fi
+	[ "$DAYTEST_BASE_URL" != "$default_url" ] ||
+		release_refuse "DAYTEST_BASE_URL is $default_url, the default, which no signed release may name: give DIR's address on the web"
+	[ "$DAYTEST_MAINTAINER" != "$default_maintainer" ] ||
+		release_refuse "the maintainer is $default_maintainer, the default, which no signed release may name: give the packages' maintainer in DAYTEST_MAINTAINER, or a user ID of the key"
 else
 	echo "scripts/dist: no DAYTEST_SIGNING_KEY: the release is made unsigned, without SHA256SUMS.asc, signed packages or repositories" >&2
 fi
@@ -92,7 +129,7 @@ fi
 # too: those of the newest version in DIR before this one. Damaged, they
 # would leave those packages out of every repositories after them.
 earlier=
-if [ -n "$sign_home" ]; then
+if [ -n "$sign_fingerprint" ]; then
 	name=$(repos_name "$version")
 	while IFS= read -r other; do
 		[ "$other" != "$name" ] || break
@@ -139,7 +176,10 @@ sums() {
 }
 
 sed "s/@VERSION@/$version/" "$src/packaging/name.txt" >"$work/name"
-if [ -n "$sign_home" ]; then
+if [ -n "$sign_fingerprint" ]; then
+	# The secret key is on disk from here to the last signature.
+	sign_start "$work/gnupg" "$DAYTEST_SIGNING_KEY" ${DAYTEST_PREVIOUS_SIGNING_KEY:+"$DAYTEST_PREVIOUS_SIGNING_KEY"} ||
+		exit 1
 	rpms=$(compgen -G "$release/*.rpm") || :
 	if [ -n "$rpms" ]; then
 		mapfile -t rpms <<<"$rpms"
@@ -151,7 +191,10 @@ if [ -n "$sign_home" ]; then
 	repos "$release" "$earlier" "$work/repo" || exit 1
 	sums "$work/repo" || exit 1
 	echo "$name" >"$work/repo-name"
+	sums "$release" || exit 1
+	sign_detached "$release/SHA256SUMS" "$release/SHA256SUMS.asc" --armor || exit 1
+	sign_end
+else
+	sums "$release" || exit 1
 fi
-sums "$release" || exit 1
-[ -z "$sign_home" ] || sign_detached "$release/SHA256SUMS" "$release/SHA256SUMS.asc" --armor || exit 1
 chmod 0644 "$release"/SHA256SUMS*

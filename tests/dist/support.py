@@ -7,9 +7,11 @@ DOSBox with DOS texts.
 The fixture, made by the setup tests (test_fixtures.py) under the build
 directory of tests/dist (TEST_BUILD), for the version TEST_VERSION (CMake's
 PROJECT_VERSION):
-  keys/        the test's keys (make_keys): release/, the releaser's, which
-               signs every signed release the tests build, and other/, a key
-               that no user trusts; rpm/.rpmdb trusts the releaser's
+  keys/        the test's keys (make_keys, KEYS): release/, the releaser's,
+               which signs every signed release the tests build, other/, a
+               key that no user trusts, new/, the one the releaser moves to,
+               and keys of every kind that a release refuses or takes;
+               rpm/.rpmdb trusts the releaser's
   clone/       the commit every signed release is built from: HEAD, with the
                README naming the releaser's fingerprint and BASE_URL where
                the published defaults stand, committed once at HEAD's time
@@ -638,29 +640,73 @@ class GpgHome:
         self.close()
 
 
+def show_keys(path):
+    """gpg's colon listing of the keys in the file PATH, read in a home of its
+    own that goes after it (no agent: nothing is secret)."""
+    with tempfile.TemporaryDirectory(prefix="daytest-keys.") as home:
+        os.chmod(home, 0o700)
+        return output(["gpg", "--no-options", "--homedir", home, "--batch", "--with-colons", "--show-keys", path])
+
+
 def stop_agent(home):
     """The agent of gpg's HOME stopped, its sockets removed."""
     run(["gpgconf", "--homedir", home, "--kill", "all"])
     run(["gpgconf", "--homedir", home, "--remove-socketdir"])
 
 
+# The test's keys (make_keys): each NAME: its user ID, its algorithm, the
+# time it is made at (a gpg --faked-system-time, or None for now; made
+# before any commit, a key can sign at the commit's time), when it expires
+# (never, or an expression of HEAD, the commit's time, in seconds), and
+# what is done to it then. The releaser's (release) signs every signed
+# release of the tests; new is the key that it moves its repositories to.
+MAINTAINER = "Daytest Releaser <releaser@example.org>"
+KEYS = {
+    "release": (MAINTAINER, "ed25519", "20000101T000000!", None, None),
+    "other": ("Someone Else <else@example.org>", "ed25519", "20000101T000000!", None, None),
+    "new": (MAINTAINER, "ed25519", "20000101T000000!", None, None),
+    # Made after the commit, as the guide's recipe makes one.
+    "young": (MAINTAINER, "ed25519", None, None, None),
+    "rsa": (MAINTAINER, "rsa2048", "20000101T000000!", None, None),
+    "ecdsa": (MAINTAINER, "nistp256", "20000101T000000!", None, None),
+    # Valid at the commit's time, not today's.
+    "expired": (MAINTAINER, "ed25519", "20000101T000000!", "HEAD + 1", None),
+    "expired_subkey": (MAINTAINER, "ed25519", "20000101T000000!", None, "subkey expiring HEAD + 1"),
+    "revoked": (MAINTAINER, "ed25519", "20000101T000000!", None, "revoked"),
+    # Made a year from now.
+    "future": (MAINTAINER, "ed25519", "future", None, None),
+}
+EPOCH_2000 = 946684800
+
+
 def make_keys(keys, work):
-    """The test's keys in KEYS (see the head of this file): each with
-    secret.asc, daytest.asc, daytest.gpg and fingerprint."""
+    """The test's keys in KEYS (see the head of this file and KEYS above):
+    each with secret.asc (0600, as a releaser keeps it), daytest.asc,
+    daytest.gpg and fingerprint."""
     shutil.rmtree(keys, ignore_errors=True)
-    for name in ("release", "other"):
+    head = int(git("-C", TOP, "log", "-1", "--format=%ct").strip())
+    future = time.strftime("%Y%m%dT%H%M%S!", time.gmtime(time.time() + 365 * 86400))
+    for name, (user, algorithm, made, expires, then) in KEYS.items():
         directory = os.path.join(keys, name)
         os.makedirs(directory)
+        at = ["--faked-system-time", future if made == "future" else made] if made else []
+        expire = "never" if expires is None else f"seconds={head + 1 - EPOCH_2000}"
         with GpgHome(os.path.join(work, name)) as home:
-            # Made before any commit, so that a signature can take the
-            # commit's time.
-            home.gpg("--passphrase", "", "--faked-system-time", "20000101T000000!", "--quick-gen-key",
-                     f"daytest's {name} test key <{name}@example.org>", "ed25519", "sign", "never")
-            write(os.path.join(directory, "secret.asc"), home.gpg("--armor", "--export-secret-keys"))
+            usage = "cert" if then and then.startswith("subkey") else "sign"
+            home.gpg("--passphrase", "", *at, "--quick-gen-key", user, algorithm, usage, expire)
+            fingerprint = next(line.split(":")[9] for line in home.gpg("--with-colons", "--list-keys").splitlines()
+                               if line.startswith("fpr:"))
+            if then and then.startswith("subkey"):
+                home.gpg("--passphrase", "", *at, "--quick-add-key", fingerprint, algorithm, "sign",
+                         f"seconds={head + 1 - EPOCH_2000}")
+            elif then == "revoked":
+                revocation = read(os.path.join(home.directory, "openpgp-revocs.d", fingerprint + ".rev"))
+                home.gpg("--import", input=revocation.replace(":-----BEGIN", "-----BEGIN"))
+            secret = os.path.join(directory, "secret.asc")
+            write(secret, home.gpg("--armor", "--export-secret-keys"))
+            os.chmod(secret, 0o600)
             write(os.path.join(directory, "daytest.asc"), home.gpg("--armor", "--export"))
             write(os.path.join(directory, "daytest.gpg"), home.gpg("--export", binary=True), "wb")
-            colons = home.gpg("--with-colons", "--list-keys")
-            fingerprint = next(line.split(":")[9] for line in colons.splitlines() if line.startswith("fpr:"))
             write(os.path.join(directory, "fingerprint"), fingerprint + "\n")
     rpmdb = os.path.join(keys, "rpm", ".rpmdb")
     os.makedirs(rpmdb)
@@ -669,19 +715,21 @@ def make_keys(keys, work):
 
 SIGN = (
     '. "$1/lib.sh" && . "$1/../scripts/targets.sh" && . "$1/sign.sh" && . "$1/repos.sh" && '
-    'sign_start "$2" "$3" >/dev/null && shift 3 && "$@"; status=$?; sign_end; exit $status'
+    'sign_start "$2" "$3" ${4:+"$4"} >/dev/null && shift 4 && "$@"; status=$?; sign_end; exit $status'
 )
 
 
-def sign_with(key, home, *call, epoch=None, **settings):
+def sign_with(key, home, *call, epoch=None, previous=None, **settings):
     """CALL, a function of packaging/sign.sh or repos.sh and its arguments
-    (sign_clear IN OUT, say), run with the test's key KEY (release or other)
-    imported into HOME, a directory to be made, by sign_start, whose agent
-    sign_end stops after it; in the environment that repos.sh takes, with
+    (sign_repository IN OUT --clear, say), run with the test's key KEY
+    (release or other), and PREVIOUS's if given, imported into HOME, a
+    directory to be made, by sign_start, whose agent and home sign_end
+    removes after it; in the environment that repos.sh takes, with
     SETTINGS. Signatures are dated EPOCH, or now."""
     env = environment(SOURCE_DATE_EPOCH=int(time.time()) if epoch is None else epoch, TZ="UTC", LC_ALL="C",
                       **settings)
-    result = run(["bash", "-c", SIGN, "sh", os.path.join(TOP, "packaging"), home, FIXTURE.key(key), *call], env=env)
+    result = run(["bash", "-c", SIGN, "sh", os.path.join(TOP, "packaging"), home, FIXTURE.key(key),
+                  FIXTURE.key(previous) if previous else "", *call], env=env)
     if result.returncode != 0:
         raise AssertionError(f"{' '.join(call)} with the {key} key: {tail(result.stderr)}")
     return result

@@ -591,14 +591,21 @@ class Refusals(unittest.TestCase):
     def test_refusals(self):
         """What scripts/dist refuses before it builds anything, each saying
         why and leaving DIR and TMPDIR as they were: its usage, a DIR that
-        another dist holds, a TMPDIR that is missing, too small, DIR or
-        inside it, a DIR that is read-only; a DAYTEST_SIGNING_KEY that is
-        missing, no key, a public key, two keys, or a key with a passphrase.
-        In a mount namespace of its own, for the small and read-only
-        directories."""
+        another dist holds, a TMPDIR that is missing, too small, read-only
+        (DIR not made), DIR or inside it (by its name, or through a link to
+        either), a DIR that is read-only; a DAYTEST_BASE_URL that is no one
+        URL, a DAYTEST_MAINTAINER that is no 'Name <address>', a signed
+        release's default base URL or maintainer; a DAYTEST_SIGNING_KEY that
+        is missing (a relative one is the caller's), no key, a public key,
+        two keys, a key with a passphrase, expired, revoked, not yet valid,
+        ECDSA, or readable by others, and a previous key without one. And
+        what passes those checks: a relative key in the caller's directory,
+        a key younger than the commit, a base URL with its slash, a
+        maintainer's name outside ASCII. In a mount namespace of its own,
+        for the small and read-only directories."""
         work = support.scratch(self)
         refused, tmp = os.path.join(work, "refused"), os.path.join(work, "tmp")
-        for name in ("refused", "tmp", "small", "ro", "cwd"):
+        for name in ("refused", "tmp", "small", "ro", "rotmp", "cwd"):
             os.mkdir(os.path.join(work, name))
         env = support.environment(TMPDIR=tmp, DAYTEST_SIGNING_KEY=None)
         cwd = os.path.join(work, "cwd")
@@ -635,7 +642,9 @@ class Refusals(unittest.TestCase):
 
         # The releaser's key: a file that is not there, one that is no key, a
         # public key alone, two secret keys, and a key with a passphrase,
-        # made here.
+        # made here; one that expired after the commit, revoked, made after
+        # today, ECDSA, and one that others can read; a relative path, the
+        # caller's.
         passphrase, two = os.path.join(work, "passphrase.asc"), os.path.join(work, "two.asc")
         with support.GpgHome(os.path.join(work, "passphrase")) as home:
             home.gpg("--pinentry-mode", "loopback", "--passphrase", "secret", "--quick-gen-key", "with a passphrase",
@@ -643,6 +652,11 @@ class Refusals(unittest.TestCase):
             support.write(passphrase, home.gpg("--pinentry-mode", "loopback", "--passphrase", "secret", "--armor",
                                                "--export-secret-keys"))
         support.write(two, support.read(FIXTURE.key("release")) + support.read(FIXTURE.key("other")))
+        readable = os.path.join(work, "readable.asc")
+        shutil.copy(FIXTURE.key("release"), readable)
+        for path, mode in ((passphrase, 0o600), (two, 0o600), (readable, 0o644)):
+            os.chmod(path, mode)
+        shutil.copy(FIXTURE.key("release"), os.path.join(cwd, "key.asc"))
         for what, key, message in (
             ("a key that is not there", os.path.join(work, "missing.asc"),
              r"DAYTEST_SIGNING_KEY \(.*/missing.asc\) is no file that this user can read"),
@@ -653,8 +667,24 @@ class Refusals(unittest.TestCase):
             ("two secret keys", two, r"DAYTEST_SIGNING_KEY \(.*/two.asc\) holds 2 secret keys"),
             ("a key with a passphrase", passphrase,
              r"DAYTEST_SIGNING_KEY \(.*/passphrase.asc\): gpg cannot sign with its key, which must have no passphrase"),
+            ("a key that expired after the commit", FIXTURE.key("expired"),
+             r"DAYTEST_SIGNING_KEY \(.*/expired/secret.asc\): its key [0-9A-F]{40} expired on "),
+            ("a revoked key", FIXTURE.key("revoked"), r"DAYTEST_SIGNING_KEY \(.*\): its key [0-9A-F]{40} is revoked"),
+            ("a key made after today", FIXTURE.key("future"), r"its key [0-9A-F]{40} is not valid yet"),
+            ("an ECDSA key", FIXTURE.key("ecdsa"), r"its key signs with ECDSA, whose signatures take a random number"),
+            ("a key that others can read", readable, r"\(.*/readable.asc\) can be read by others \(mode 644\)"),
         ):
             refuses(what, message, refused, DAYTEST_SIGNING_KEY=key, DAYTEST_BASE_URL=BASE_URL)
+        refuses("a relative key, the caller's", r"DAYTEST_SIGNING_KEY \(.*/cwd/README.md\) is no file that this user",
+                refused, cwd=cwd, DAYTEST_SIGNING_KEY="README.md", DAYTEST_BASE_URL=BASE_URL)
+        refuses("a previous key without a key", r"DAYTEST_PREVIOUS_SIGNING_KEY is given without DAYTEST_SIGNING_KEY",
+                refused, DAYTEST_PREVIOUS_SIGNING_KEY=FIXTURE.key("release"), DAYTEST_BASE_URL=BASE_URL)
+        # What passes: a relative key in the caller's directory, one younger
+        # than the commit.
+        refuses("a relative key in the caller's directory", "", refused, cwd=cwd, built=True,
+                DAYTEST_SIGNING_KEY="key.asc", DAYTEST_BASE_URL=BASE_URL)
+        refuses("a key younger than the commit", "", refused, built=True, DAYTEST_SIGNING_KEY=FIXTURE.key("young"),
+                DAYTEST_BASE_URL=BASE_URL)
 
     def test_other_files(self):
         """scripts/dist given a directory with a file of the user's in it,
