@@ -86,9 +86,39 @@ signer=scripts/dist
 publisher=scripts/dist
 # shellcheck source=publish.sh
 . "$src/packaging/publish.sh"
-: "${DAYTEST_BASE_URL:=https://example.org/daytest}"
+# The home of the key goes, however this ends, with the agent that gpg
+# started for it.
+trap sign_end EXIT
+# What an unsigned release names, where its settings are not given.
+default_url=https://example.org/daytest
+default_maintainer='the daytest authors <daytest@example.org>'
+
+release_refuse() {
+	echo "scripts/dist: $*" >&2
+	exit 1
+}
+
+# DAYTEST_BASE_URL: one URL, whatever the README, a .repo file or a shell
+# line it goes into does with a quote, a #, a $ or white space: https://HOST
+# or http://HOST and a path, or file:// and a path, of the characters of a
+# URL but those and % (RPM reads it as a macro), without a query or a
+# fragment.
+DAYTEST_BASE_URL=${DAYTEST_BASE_URL-$default_url}
 DAYTEST_BASE_URL=${DAYTEST_BASE_URL%/}
+url_form='^(https?://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~/:@+,=-]*)?|file:///[A-Za-z0-9._~/:@+,=-]+)$'
+if [[ ! $DAYTEST_BASE_URL =~ $url_form ]]; then
+	release_refuse "DAYTEST_BASE_URL (${DAYTEST_BASE_URL@Q}) is no URL of https, http or file (https://HOST/PATH, file:///PATH), with no white space, control character, quote, #, \$ or backslash: give DIR's address on the web"
+fi
 export DAYTEST_BASE_URL
+# 'Name <address>', as Debian's, RPM's and pacman's fields take it: no
+# quote, $, % (RPM's macros), backslash or comma (a list, to Debian).
+maintainer_form='^[^][<>"'\''`$%\\,[:cntrl:] ][^][<>"'\''`$%\\,[:cntrl:]]* <[A-Za-z0-9._+-]+@[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+>$'
+if [ -n "${DAYTEST_MAINTAINER+set}" ] && [[ ! $DAYTEST_MAINTAINER =~ $maintainer_form ]]; then
+	release_refuse "DAYTEST_MAINTAINER (${DAYTEST_MAINTAINER@Q}) is no 'Name <address>' without quotes, \$, %, backslash or comma: give the packages' maintainer"
+fi
+if [ -n "${DAYTEST_PREVIOUS_SIGNING_KEY:-}" ] && [ -z "${DAYTEST_SIGNING_KEY:-}" ]; then
+	release_refuse "DAYTEST_PREVIOUS_SIGNING_KEY is given without DAYTEST_SIGNING_KEY, the key that it moves the repositories to"
+fi
 if [ -n "${DAYTEST_SIGNING_KEY:-}" ]; then
 	# The key is checked, and its home removed at once: the secret key is on
 	# disk again only once the release is built, while it signs.
@@ -105,8 +135,14 @@ if [ -n "${DAYTEST_SIGNING_KEY:-}" ]; then
 	[ "$DAYTEST_MAINTAINER" != "$default_maintainer" ] ||
 		release_refuse "the maintainer is $default_maintainer, the default, which no signed release may name: give the packages' maintainer in DAYTEST_MAINTAINER, or a user ID of the key"
 else
-	echo "scripts/dist: no DAYTEST_SIGNING_KEY: the release is made unsigned, without SHA256SUMS.asc, signed packages or repositories" >&2
+	: "${DAYTEST_MAINTAINER:=$default_maintainer}"
+	unsigned="scripts/dist: no DAYTEST_SIGNING_KEY: the release is made unsigned, without SHA256SUMS.asc, signed packages or repositories"
+	if [ "$DAYTEST_BASE_URL" = "$default_url" ] || [ "$DAYTEST_MAINTAINER" = "$default_maintainer" ]; then
+		unsigned+=", naming the defaults ($DAYTEST_BASE_URL, $DAYTEST_MAINTAINER) where DAYTEST_BASE_URL or DAYTEST_MAINTAINER is not given"
+	fi
+	echo "$unsigned" >&2
 fi
+export DAYTEST_MAINTAINER
 # A row that ships nothing (- for its packages) is not built.
 rows=$(target_rows preset packages) || exit 1
 rows=$(awk '$2 != "-"' <<<"$rows")
@@ -121,9 +157,24 @@ if [ -n "$others" ]; then
 	echo "scripts/dist: README.md names the files of $others, not of $version: name $version's" >&2
 	exit 1
 fi
-if ! grep -qF "$DAYTEST_BASE_URL/repo/" "$src/README.md"; then
-	echo "scripts/dist: README.md gives no repository at $DAYTEST_BASE_URL (DAYTEST_BASE_URL), where this release goes: give that one" >&2
-	exit 1
+# Every address of the repositories that the README gives is DAYTEST_BASE_URL
+# followed by /repo/ or /repo-VERSION/: the base URL whole, not a part of it.
+addresses=$(grep -oE "[a-z]+://[^][[:space:]\`'\"<>()|]*/repo(-[^/[:space:]\`]*)?/" "$src/README.md" | sort -u) || :
+[ -n "$addresses" ] ||
+	release_refuse "README.md gives no repository at $DAYTEST_BASE_URL (DAYTEST_BASE_URL), where this release goes: give that one"
+while IFS= read -r address; do
+	[ "${address%/repo*/}" = "$DAYTEST_BASE_URL" ] ||
+		release_refuse "README.md gives the repositories at $address, not at $DAYTEST_BASE_URL/repo/ (DAYTEST_BASE_URL), where this release goes: give that one"
+done <<<"$addresses"
+# The fingerprint that the README tells its users to trust is the key's.
+if [ -n "$sign_fingerprint" ]; then
+	named=$(grep -owE '[0-9A-F]{40}' "$src/README.md" | sort -u) || :
+	[ -n "$named" ] ||
+		release_refuse "README.md names no key's fingerprint: name $sign_fingerprint, DAYTEST_SIGNING_KEY's, which signs this release"
+	while IFS= read -r fingerprint; do
+		[ "$fingerprint" = "$sign_fingerprint" ] ||
+			release_refuse "README.md names the key $fingerprint, not $sign_fingerprint, DAYTEST_SIGNING_KEY's, which signs this release: name that one"
+	done <<<"$named"
 fi
 # The repositories of the release before, whose packages the new ones hold
 # too: those of the newest version in DIR before this one. Damaged, they

@@ -433,6 +433,49 @@ def package_has(test, kind, arch, package):
     )
 
 
+# Each kind's fields, by how its format names them: what is an address of
+# the releases, and what names the maintainer.
+URL_FIELDS = ("Homepage", "URL", "url", "Primary-site")
+MAINTAINER_FIELDS = ("Maintainer", "Packager", "packager", "Maintained-by")
+KIND_FIELDS = {".deb": {"Maintainer"}, ".rpm": {"URL", "Packager"}, ".pkg.tar.zst": {"url", "packager"},
+               "daytest.zip": {"Primary-site", "Maintained-by"}}
+
+
+def shipped_fields(package):
+    """The address and maintainer fields that PACKAGE names, as (FIELD,
+    VALUE), as its format's own tools read them."""
+    name = os.path.basename(package)
+    if name.endswith(".deb"):
+        fields = [("Maintainer", output(["dpkg-deb", "-f", package, "Maintainer"]).strip())]
+        homepage = output(["dpkg-deb", "-f", package, "Homepage"]).strip()
+        return fields + ([("Homepage", homepage)] if homepage else [])
+    if name.endswith(".rpm"):
+        url, packager = output(["rpm", "-qp", "--qf", "%{URL}\n%{PACKAGER}\n", package]).splitlines()
+        return [("URL", url), ("Packager", packager)]
+    if name.endswith(".pkg.tar.zst"):
+        info = output(["bsdtar", "-xOf", package, ".PKGINFO"])
+        return re.findall(r"(?m)^(url|packager) = (.*)$", info)
+    if name == package_name("freedos", "-"):
+        lsm = output(["unzip", "-p", package, "APPINFO/DAYTEST.LSM"]).replace("\r", "")
+        return re.findall(r"(?m)^(Primary-site|Maintained-by): *(.*)$", lsm)
+    return []
+
+
+def shipped(test, release, url, maintainer):
+    """Every address and maintainer field of every package of RELEASE is URL
+    or MAINTAINER, and each kind names those of its format."""
+    with Expectations() as expect:
+        for name in files_in(release):
+            fields = shipped_fields(os.path.join(release, name))
+            for kind, want in KIND_FIELDS.items():
+                if name.endswith(kind):
+                    found = {field for field, _ in fields}
+                    expect(want <= found, f"{name} names no {' or '.join(sorted(want - found))}")
+            for field, value in fields:
+                wanted = url if field in URL_FIELDS else maintainer
+                expect(value == wanted, f"{name}: {field} is '{value}', not '{wanted}'")
+
+
 def unpack(package, directory):
     """The package's files under DIRECTORY, by its format's own tools."""
     os.makedirs(directory, exist_ok=True)

@@ -198,6 +198,33 @@ class Release(unittest.TestCase):
                     release(self, copy, FIXTURE.version, work)
 
 
+# The addresses and the maintainer that the packages name.
+
+class Shipped(unittest.TestCase):
+    def test_fields(self):
+        """The full release names the test's base URL and the maintainer of
+        its key's user ID, in every package, the .deb's Maintainer, the RPMs'
+        URL and Packager, the Arch Linux package's url and packager and the
+        FreeDOS package's Primary-site and Maintained-by."""
+        support.shipped(self, FIXTURE.release, BASE_URL, support.MAINTAINER)
+
+    def test_guards(self):
+        """Shown to fail on each kind's fields, with the defaults expected of
+        them, as an unsigned release names them."""
+        for what, url, maintainer, names in (
+            ("maintainer", BASE_URL, "the daytest authors <daytest@example.org>",
+             (r"_amd64\.deb: Maintainer", r"\.rpm: Packager", r"\.pkg\.tar\.zst: packager",
+              r"daytest\.zip: Maintained-by")),
+            ("address", "https://example.org/daytest", support.MAINTAINER,
+             (r"\.rpm: URL", r"\.pkg\.tar\.zst: url", r"daytest\.zip: Primary-site")),
+        ):
+            with self.subTest(what):
+                with self.assertRaises(AssertionError) as raised:
+                    support.shipped(self, FIXTURE.release, url, maintainer)
+                for name in names:
+                    self.assertRegex(str(raised.exception), name + " is '")
+
+
 # The DOS and Windows texts and names.
 
 
@@ -548,11 +575,13 @@ class Recipe(unittest.TestCase):
 # What scripts/dist refuses.
 
 
-def dist_run(test, what, want, message, directory, *args, work, env, cwd=None):
+def dist_run(test, what, want, message, directory, *args, work, env, cwd=None, built=False):
     """The release commit's scripts/dist ARGS, in the environment ENV, ends
     with status WANT and says MESSAGE (a regular expression) on stderr, or on
     stdout for the status 0, before anything is built (a cmake that the PATH
-    names first says so), leaving DIRECTORY and TMPDIR as they were."""
+    names first says so, and fails), leaving DIRECTORY and TMPDIR as they
+    were; or, if BUILT, once all that it checks first has passed, at that
+    cmake (DIRECTORY then holds the lock)."""
     tmp = env.get("TMPDIR", "/tmp")
     log = os.path.join(work, "built")
     before, tmp_before = support.listing(directory), support.listing(tmp)
@@ -562,9 +591,17 @@ def dist_run(test, what, want, message, directory, *args, work, env, cwd=None):
     result = support.run(["bash", os.path.join(FIXTURE.clone, "scripts", "dist"), "--no-setup", *args], env=env, cwd=cwd)
     said = result.stdout if want == 0 else result.stderr
     test.assertEqual(result.returncode, want, f"{what}: status {result.returncode}, not {want}: {result.stderr}")
-    test.assertRegex(said, message, f"{what}: not said")
-    test.assertFalse(os.path.exists(log), f"{what}: cmake run")
-    support.same_tree(test, f"{what}: DIR", before, directory)
+    if message:
+        test.assertRegex(said, message, f"{what}: not said")
+    if built:
+        test.assertTrue(os.path.exists(log), f"{what}: refused before the build: {support.tail(result.stderr)}")
+        lock = os.path.join(directory, LOCK) + " "
+        changed = support.changes([line for line in before if not line.startswith(lock)],
+                                  [line for line in support.listing(directory) if not line.startswith(lock)])
+        test.assertFalse(changed, f"{what}: DIR: changed {' '.join(changed)}")
+    else:
+        test.assertFalse(os.path.exists(log), f"{what}: cmake run")
+        support.same_tree(test, f"{what}: DIR", before, directory)
     support.same_tree(test, f"{what}: TMPDIR", tmp_before, tmp)
 
 
@@ -607,12 +644,14 @@ class Refusals(unittest.TestCase):
         refused, tmp = os.path.join(work, "refused"), os.path.join(work, "tmp")
         for name in ("refused", "tmp", "small", "ro", "rotmp", "cwd"):
             os.mkdir(os.path.join(work, name))
-        env = support.environment(TMPDIR=tmp, DAYTEST_SIGNING_KEY=None)
+        env = support.environment(TMPDIR=tmp, DAYTEST_SIGNING_KEY=None, DAYTEST_PREVIOUS_SIGNING_KEY=None,
+                                  DAYTEST_BASE_URL=None, DAYTEST_MAINTAINER=None)
         cwd = os.path.join(work, "cwd")
 
-        def refuses(what, message, *args, want=1, directory=refused, cwd=None, **changes):
+        def refuses(what, message, *args, want=1, directory=refused, cwd=None, built=False, **changes):
             with self.subTest(what):
-                dist_run(self, what, want, message, directory, *args, work=work, env=dict(env, **changes), cwd=cwd)
+                dist_run(self, what, want, message, directory, *args, work=work, env=dict(env, **changes), cwd=cwd,
+                         built=built)
 
         refuses("--help", r"(?m)^usage: scripts/dist \[--no-setup\] \[DIR\]$", "--help", want=0, directory=cwd,
                 cwd=cwd)
@@ -639,6 +678,38 @@ class Refusals(unittest.TestCase):
         refuses("a read-only DIR", "ro is not writable", ro, directory=ro)
         refuses("a DIR that cannot be made", "cannot make .*/ro/below", os.path.join(ro, "below"), directory=ro)
         support.output(["umount", ro])
+
+        # DAYTEST_BASE_URL, one URL: refused with a line more, white space,
+        # each character that a quoted line or a .repo file would take
+        # otherwise, no scheme, another scheme, nothing; taken with a slash at
+        # its end.
+        for what, url in (("a newline", "file:///srv/daytest\ngpgcheck=0"), ("a space", "file:///srv/day test"),
+                          ("a tab", "file:///srv/day\ttest"), ("a quote", "file:///srv/day'test"),
+                          ("a double quote", 'file:///srv/day"test'), ("a #", "file:///srv/day#test"),
+                          ("a $", "file:///srv/day$test"), ("a backslash", "file:///srv/day\\test"),
+                          ("a %", "https://example.org/day%41test"), ("/", "/"), ("ftp", "ftp://example.org/daytest"),
+                          ("no host", "https:///daytest"), ("nothing", "")):
+            refuses(f"DAYTEST_BASE_URL with {what}", r"DAYTEST_BASE_URL \(.*\) is no URL of https, http or file",
+                    refused, DAYTEST_BASE_URL=url)
+        refuses("DAYTEST_BASE_URL with its slash", "", refused, built=True, DAYTEST_BASE_URL=BASE_URL + "/")
+        for what, maintainer in (("no address", "The Releaser"), ("an address without @", "The Releaser <releaser>"),
+                                 ("a quote", "The Releaser's <releaser@example.org>"),
+                                 ("a %", "100% Releaser <releaser@example.org>"),
+                                 ("a $", "$(id) <releaser@example.org>"),
+                                 ("two", "The Releaser <releaser@example.org>, Other <other@example.org>"),
+                                 ("a newline", "The Releaser <releaser@example.org>\nX-Other: 1"), ("nothing", "")):
+            refuses(f"DAYTEST_MAINTAINER with {what}", r"DAYTEST_MAINTAINER \(.*\) is no 'Name <address>'", refused,
+                    DAYTEST_BASE_URL=BASE_URL, DAYTEST_MAINTAINER=maintainer)
+        refuses("DAYTEST_MAINTAINER outside ASCII", "", refused, built=True, DAYTEST_BASE_URL=BASE_URL,
+                DAYTEST_MAINTAINER="Jörg Müller <joerg@example.org>")
+        # A signed release names no default.
+        refuses("a signed release at the default base URL",
+                r"DAYTEST_BASE_URL is https://example.org/daytest, the default, which no signed release may name",
+                refused, DAYTEST_SIGNING_KEY=FIXTURE.key("release"))
+        refuses("a signed release by the default maintainer",
+                r"the maintainer is the daytest authors <daytest@example.org>, the default", refused,
+                DAYTEST_SIGNING_KEY=FIXTURE.key("release"), DAYTEST_BASE_URL=BASE_URL,
+                DAYTEST_MAINTAINER="the daytest authors <daytest@example.org>")
 
         # The releaser's key: a file that is not there, one that is no key, a
         # public key alone, two secret keys, and a key with a passphrase,
@@ -778,7 +849,7 @@ class Sources(unittest.TestCase):
         support.commit(clone, f"{version} in README.md")
         elsewhere = "https://elsewhere.example/daytest"
         refused(self, "a README that gives the repositories elsewhere than DAYTEST_BASE_URL", clone,
-                f"README.md gives no repository at {elsewhere} (DAYTEST_BASE_URL)", work,
+                f", not at {elsewhere}/repo/ (DAYTEST_BASE_URL), where this release goes", work,
                 dict(env, DAYTEST_BASE_URL=elsewhere))
         # Signed, beside the repositories of the release before, a file of
         # which has changed since its SHA256SUMS.

@@ -271,7 +271,9 @@ class Unsigned(unittest.TestCase):
         lines = [line for line in result.stderr.splitlines() if "DAYTEST_SIGNING_KEY" in line]
         self.assertEqual(len(lines), 1, f"scripts/dist without a key said so in {len(lines)} lines: {result.stderr}")
         self.assertRegex(lines[0], "^scripts/dist: no DAYTEST_SIGNING_KEY: the release is made unsigned, without "
-                                   ".*repositories$")
+                                   r".*repositories, naming the defaults \(https://example.org/daytest, the daytest "
+                                   r"authors <daytest@example.org>\) where DAYTEST_BASE_URL or DAYTEST_MAINTAINER is "
+                                   "not given$")
         name = support.release_name(FIXTURE.version)
         self.assertEqual(support.files_in(out), sorted([support.LOCK, name, "latest"]),
                          "scripts/dist without a key published")
@@ -281,6 +283,9 @@ class Unsigned(unittest.TestCase):
         self.assertEqual(signatures, [], "a release without a key holds a signature")
         sums = support.run(["sha256sum", "--quiet", "--strict", "-c", "SHA256SUMS"], cwd=os.path.join(out, name))
         self.assertEqual(sums.returncode, 0, "the release without a key does not verify")
+        # Its packages name the defaults, as it said.
+        support.shipped(self, os.path.join(out, name), "https://example.org/daytest",
+                          "the daytest authors <daytest@example.org>")
 
 
 class Later(unittest.TestCase):
