@@ -177,8 +177,10 @@ if [ -n "$sign_fingerprint" ]; then
 	done <<<"$named"
 fi
 # The repositories of the release before, whose packages the new ones hold
-# too: those of the newest version in DIR before this one. Damaged, they
-# would leave those packages out of every repositories after them.
+# too: those of the newest version in DIR before this one. Their packages
+# are copied now, and checked against what their key signed: damaged, or
+# changed by anyone who could write DIR, they are refused before anything
+# is built.
 earlier=
 if [ -n "$sign_fingerprint" ]; then
 	name=$(repos_name "$version")
@@ -186,9 +188,31 @@ if [ -n "$sign_fingerprint" ]; then
 		[ "$other" != "$name" ] || break
 		[ ! -d "$dir/$other" ] || [ -L "$dir/$other" ] || earlier=$dir/$other
 	done < <( (cd "$dir" 2>/dev/null && compgen -G "$(repos_name '*')"; echo "$name") | sort -u -V)
-	if [ -n "$earlier" ] && ! publish_verify "$earlier"; then
-		echo "scripts/dist: $earlier, the repositories of the release before, does not verify against its SHA256SUMS: restore it from a copy, as it was published" >&2
-		exit 1
+	if [ -z "$earlier" ]; then
+		[ -z "$sign_previous" ] ||
+			release_refuse "DAYTEST_PREVIOUS_SIGNING_KEY is given, but $dir holds no repositories of an earlier release to move to a new key: give none"
+	else
+		# Their SHA256SUMS, which lies beside them, proves nothing but that
+		# they are whole, as the publisher left them.
+		publish_verify "$earlier" ||
+			release_refuse "$earlier, the repositories of the release before, does not verify against its SHA256SUMS: restore it from a copy, as it was published"
+		# One key signs a line of repositories: the one they are signed with,
+		# unless this release says that it moves them to a new one.
+		line=key line_fingerprint=$sign_fingerprint
+		[ -z "$sign_previous" ] || line=previous line_fingerprint=$sign_previous
+		inrelease=$earlier/deb/dists/stable/InRelease
+		signature=0
+		[ ! -f "$inrelease" ] ||
+			repos_signature "$inrelease" "$work/keys/$line.gpg" "$line_fingerprint" /dev/null || signature=$?
+		if [ "$signature" = 2 ] && [ -n "$sign_previous" ]; then
+			if repos_signature "$inrelease" "$work/keys/key.gpg" "$sign_fingerprint" /dev/null; then
+				release_refuse "$inrelease is signed by DAYTEST_SIGNING_KEY's key $sign_fingerprint already, which the repositories moved to before: give no DAYTEST_PREVIOUS_SIGNING_KEY"
+			fi
+			release_refuse "$inrelease is signed by $(repos_signers "$inrelease" "$work/keys/key.gpg"), not by DAYTEST_PREVIOUS_SIGNING_KEY's key $sign_previous: give the key that signed the repositories of the release before"
+		elif [ "$signature" = 2 ]; then
+			release_refuse "$inrelease is signed by $(repos_signers "$inrelease" "$work/keys/key.gpg"), not by DAYTEST_SIGNING_KEY's key $sign_fingerprint: one key signs a line of repositories; a release that moves them to a new key says so, with DAYTEST_PREVIOUS_SIGNING_KEY, the file of the key that signed them"
+		fi
+		repos_carry "$earlier" "$work/carried" "$work/keys/$line" "$line_fingerprint" || exit 1
 	fi
 fi
 
@@ -232,6 +256,12 @@ if [ -n "$sign_fingerprint" ]; then
 	sign_start "$work/gnupg" "$DAYTEST_SIGNING_KEY" ${DAYTEST_PREVIOUS_SIGNING_KEY:+"$DAYTEST_PREVIOUS_SIGNING_KEY"} ||
 		exit 1
 	rpms=$(compgen -G "$release/*.rpm") || :
+	# A release that moves to a new key signs the RPMs of the releases
+	# before again, so that every package of its repositories is the new
+	# key's, against which the releases after it check them.
+	if [ -n "$sign_previous" ] && carried=$(compgen -G "$work/carried/rpm/*.rpm"); then
+		rpms+=${rpms:+$'\n'}$carried
+	fi
 	if [ -n "$rpms" ]; then
 		mapfile -t rpms <<<"$rpms"
 		sign_rpm "${rpms[@]}" || exit 1
@@ -239,7 +269,7 @@ if [ -n "$sign_fingerprint" ]; then
 	for package in "$release"/*.pkg.tar.zst; do
 		[ ! -e "$package" ] || sign_detached "$package" "$package.sig" || exit 1
 	done
-	repos "$release" "$earlier" "$work/repo" || exit 1
+	repos "$release" "${earlier:+$work/carried}" "$work/repo" "$work/keys" || exit 1
 	sums "$work/repo" || exit 1
 	echo "$name" >"$work/repo-name"
 	sums "$release" || exit 1

@@ -20,6 +20,8 @@ PROJECT_VERSION):
   elsewhere/at/another/path/dist  the same, built again elsewhere
   small/       the release of the host's rows alone, with its repositories
   later/       small/ with the next version published beside it
+  moved/       small/ with the next version beside it, signed by the new
+               key, which its repositories move to
 Every setting comes from the environment that CMake gives each test:
 TEST_BUILD, TEST_VERSION and, per package, TEST_ARCH and the rest.
 """
@@ -108,6 +110,10 @@ class Fixture:
     @property
     def later(self):
         return self.path("later")
+
+    @property
+    def moved(self):
+        return self.path("moved")
 
     def key(self, name, file="secret.asc"):
         """A file of the test's key NAME (release or other)."""
@@ -338,12 +344,48 @@ def scripts_dist(source, *args, env, cwd=None):
     return result
 
 
-def host_clone(clone):
+def host_clone(clone, rows=None):
     """A clone of the release commit whose targets.txt holds the host's rows
-    alone, committed."""
+    alone (or the presets ROWS), committed."""
     git("clone", "-q", FIXTURE.clone, clone)
-    keep_rows(clone, host_rows(clone))
+    keep_rows(clone, rows or host_rows(clone))
     commit(clone, "The host's rows alone")
+
+
+def next_clone(clone, version, key="release", rows=None):
+    """host_clone's clone of the release commit made ready for VERSION, the
+    one after the release's, its README naming the test's key KEY,
+    committed."""
+    host_clone(clone, rows)
+    new_version(clone, FIXTURE.version, version)
+    readme = os.path.join(clone, "README.md")
+    write(readme, read(readme).replace(FIXTURE.fingerprint(), FIXTURE.fingerprint(key)))
+    commit(clone, f"{version}, signed by the {key} key")
+
+
+def resum(directory):
+    """DIRECTORY's SHA256SUMS made again over its files, as the publisher
+    lists them: what anyone who can write DIR can do."""
+    names = sorted(os.path.relpath(os.path.join(root, name), directory) for root, _, files in os.walk(directory)
+                   for name in files if name != "SHA256SUMS")
+    write(os.path.join(directory, "SHA256SUMS"), output(["sha256sum", "--", *names], cwd=directory))
+
+
+def dist_refuses(test, what, clone, message, out, tmp, env, cwd=None):
+    """The clone's scripts/dist, given OUT, refuses, saying MESSAGE (a
+    regular expression), and leaves OUT as it was (but for its lock) and
+    TMPDIR (TMP) empty, with nothing of it running. Its status and what it
+    said."""
+    before = [line for line in listing(out) if not line.startswith(os.path.join(out, LOCK) + " ")]
+    result = run(["bash", os.path.join(clone, "scripts", "dist"), "--no-setup", out], env=dict(env, TMPDIR=tmp),
+                 cwd=cwd)
+    test.assertEqual(result.returncode, 1, f"{what}: status {result.returncode}: {tail(result.stderr)}")
+    test.assertRegex(result.stderr, message, f"{what}: not said")
+    after = [line for line in listing(out) if not line.startswith(os.path.join(out, LOCK) + " ")]
+    test.assertFalse(changes(before, after), f"{what}: changed in DIR: {' '.join(changes(before, after))}")
+    test.assertEqual(files_in(tmp), [], f"{what}: left in TMPDIR")
+    none_left(test, tmp)
+    return result
 
 
 # The README's marked blocks.
