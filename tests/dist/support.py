@@ -862,6 +862,36 @@ def none_left(test, directory):
     test.assertFalse(found, f"processes left in {directory}: {' '.join(found)}")
 
 
+def secrets_in(directory):
+    """The files under DIRECTORY that hold a secret key: gpg's (in a
+    private-keys-v1.d), or an armored one."""
+    found = []
+    for root, _, files in os.walk(directory):
+        for name in files:
+            path = os.path.join(root, name)
+            if os.path.basename(root) == "private-keys-v1.d":
+                found.append(path)
+                continue
+            try:
+                with open(path, "rb") as file:
+                    if b"-----BEGIN PGP PRIVATE KEY BLOCK-----" in file.read(1 << 20):
+                        found.append(path)
+            except OSError:
+                pass
+    return found
+
+
+def links_into(directory):
+    """The links /tmp/daytest-gnupg.*/home (sign_link's, GpgHome's) that
+    lead into DIRECTORY."""
+    found = []
+    for link in glob.glob("/tmp/daytest-gnupg.*/home"):
+        target = os.readlink(link) if os.path.islink(link) else ""
+        if target.startswith(directory.rstrip("/") + "/"):
+            found.append(f"{link} -> {target}")
+    return found
+
+
 # Namespaces and throwaway roots.
 
 ROOT_MOUNTS = (

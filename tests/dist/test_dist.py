@@ -960,6 +960,7 @@ class Signals(unittest.TestCase):
         noted = os.path.join(work, "work")
         ended = support.read(noted).strip() if os.path.exists(noted) else "(nothing noted)"
         self.assertEqual(ended, "there", "the build's cmake, when it ended, did not see the work directory there")
+        self.assertEqual(support.read(os.path.join(work, "lock")).strip(), "free", "the build holds DIR's lock")
         self.assertFalse(os.path.isdir(f"/proc/{cmake}"), "the build's cmake still runs")
         self.assertEqual(support.files_in(tmp), [], "the work directory left")
         self.assertEqual(support.files_in(out), [LOCK], "DIR holds more than the lock")
@@ -974,6 +975,204 @@ class Signals(unittest.TestCase):
 
     def test_KILL(self):
         self.stopped("KILL", 128 + signal.SIGKILL)
+
+
+# What a signal at each step leaves, once the next dist has run.
+
+# The steps, each the first call of a command whose arguments match, and
+# whether the secret key is on disk then: the key's check (its import,
+# before the build), the build (its first cmake), the signatures (InRelease,
+# after the build), the publication (the rename of the release), and its end
+# (the SHA256SUMS it prints, after "leads to").
+STEPS = (
+    ("check", "gpg", "--import", True),
+    ("build", "cmake", "", False),
+    ("signing", "gpg", "--clearsign", True),
+    ("publishing", "mv", "^-n ", False),
+    ("published", "cat", "/SHA256SUMS$", False),
+)
+
+
+def stopped_clone(work):
+    """A clone of the release commit with the DOS row alone, whose signed
+    release takes a few seconds: the steps of a whole one, quickly."""
+    clone = os.path.join(work, "clone")
+    support.host_clone(clone, ["dos"])
+    return clone
+
+
+def stop_at(test, clone, work, step, what):
+    """The clone's signed scripts/dist, in a session of its own, sent WHAT
+    (TERM, INT, KILL, or KILL-all: to it and its build's session together)
+    at STEP; then, once what it started has ended, but for gpg's agent, which
+    a SIGKILL to all of it leaves, the next dist, which stops at the build
+    (the refused fixture's cmake). Then no secret key is on disk, and no link
+    to a home of it, no agent and no work directory of either is left; and at
+    the step itself, the secret key was on disk only if it was being checked
+    or signing."""
+    _, command, args, key_there = next(row for row in STEPS if row[0] == step)
+    tmp, out, stand_ins = (os.path.join(work, name) for name in ("tmp", "out", "stand-ins"))
+    for directory in (tmp, stand_ins):
+        os.mkdir(directory)
+    for name in ("gpg", "cmake", "mv", "cat"):
+        os.symlink(os.path.join(FIXTURES, "stopped", "stop"), os.path.join(stand_ins, name))
+    env = support.signed(TMPDIR=tmp, TEST_STOP_DIR=work, TEST_STOP_TMP=tmp, TEST_STOP_COMMAND=command,
+                         TEST_STOP_ARGS=args, TEST_STOP_SIGNAL=what, PATH=stand_ins + ":" + os.environ["PATH"])
+    result = subprocess.run(
+        ["bash", "-c", 'echo $$ >"$1" && shift && exec env --default-signal=INT "$@"', "sh",
+         os.path.join(work, "dist.pid"), "bash", os.path.join(clone, "scripts", "dist"), "--no-setup", out],
+        env=env, start_new_session=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120,
+        check=False)
+    test.assertTrue(os.path.exists(os.path.join(work, "stopped")), f"no {command} at {step}: {result.stdout}")
+    test.assertNotEqual(result.returncode, 0, f"scripts/dist went on after SIG{what} at {step}")
+    # The secret key is on disk while it is checked and while it signs alone
+    # (the import of the check writes it as the step runs).
+    secrets = support.read(os.path.join(work, "secrets")).split()
+    if not key_there:
+        test.assertEqual(secrets, [], f"the secret key on disk at {step}")
+    elif step == "signing":
+        test.assertTrue(secrets, "no secret key on disk while it signs: the check of it sees nothing")
+    # What it started ends by itself (the build's leader cleans up after a
+    # SIGKILL to scripts/dist alone), but the agent of a home that no one
+    # removed.
+    for _ in range(300):
+        if not [line for line in support.left(tmp) if "gpg-agent" not in line]:
+            break
+        time.sleep(0.1)
+    log = os.path.join(work, "built")
+    env = support.signed(TMPDIR=tmp, PATH=os.path.join(FIXTURES, "refused") + ":" + os.environ["PATH"],
+                         TEST_CMAKE_LOG=log)
+    following = support.run(["bash", os.path.join(FIXTURE.clone, "scripts", "dist"), "--no-setup",
+                             os.path.join(work, "following")], env=env)
+    test.assertTrue(following.returncode == 1 and os.path.exists(log),
+                    f"the dist after SIG{what} at {step} did not reach the build: {support.tail(following.stderr)}")
+    test.assertEqual(support.secrets_in(tmp), [], f"SIG{what} at {step}: a secret key left")
+    test.assertEqual(support.links_into(tmp), [], f"SIG{what} at {step}: a link to a home left")
+    test.assertEqual(support.files_in(tmp), [], f"SIG{what} at {step}: the work left")
+    support.none_left(test, tmp)
+
+
+class Stopped(unittest.TestCase):
+    """A signal at each step (STEPS), each row made to go the wrong way every
+    time: the stand-in of the step's command sends it, and the next dist
+    must find what is left."""
+
+    def stopped(self, what):
+        work = support.scratch(self)
+        clone = stopped_clone(work)
+        for step, *_ in STEPS:
+            with self.subTest(step):
+                row = os.path.join(work, step)
+                os.mkdir(row)
+                stop_at(self, clone, row, step, what)
+
+    def test_TERM(self):
+        self.stopped("TERM")
+
+    def test_INT(self):
+        self.stopped("INT")
+
+    def test_KILL(self):
+        self.stopped("KILL")
+
+    def test_KILL_all(self):
+        self.stopped("KILL-all")
+
+
+# What a later dist removes of an earlier one's, and what it leaves: each
+# directory carries its owner in its name from the moment it is made, so a
+# live one is never without one, whenever a sweep comes.
+
+
+def owner(pid=None, start=None, proc=None):
+    """packaging/sign.sh's sign_owner of the process PID (this one by
+    default): the device of the /proc that numbers it (or PROC), its number,
+    and the time it started (or START, another process of that number)."""
+    pid = pid or os.getpid()
+    if start is None:
+        start = support.read(f"/proc/{pid}/stat").rsplit(")", 1)[1].split()[19]
+    return f"{proc or os.stat('/proc/').st_dev}.{pid}.{start}"
+
+
+def no_process():
+    """A process number that no process has (the kernel's are below it)."""
+    return int(support.read("/proc/sys/kernel/pid_max"))
+
+
+# Each owner, and whether a later dist takes it for gone.
+OWNERS = (
+    ("live", lambda: owner(), False),
+    ("ended", lambda: owner(no_process(), 1), True),
+    ("number reused", lambda: owner(start=1), True),
+    ("another /proc's", lambda: owner(no_process(), 1, os.stat("/proc/").st_dev + 1), False),
+)
+
+
+class Sweep(unittest.TestCase):
+    def test_links(self):
+        """sign_sweep removes the link directories in /tmp of ended owners,
+        and only those: one just made (no link in it yet) of a live owner, one
+        numbered by another /proc, and one with no owner in its name (the
+        tests' own) are left; a directory that another sweep removes first is
+        no fault."""
+        work = support.scratch(self)
+        stand_ins = os.path.join(work, "stand-ins")
+        os.mkdir(stand_ins)
+        # gpgconf as another sweep at the same time leaves it: the directory
+        # gone before this one's gpgconf ends, which fails.
+        support.write(os.path.join(stand_ins, "gpgconf"), '#!/bin/sh\nrm -rf -- "${2%/home}"\nexit 1\n')
+        os.chmod(os.path.join(stand_ins, "gpgconf"), 0o755)
+        made = []
+        for what, name, gone in OWNERS:
+            directory = tempfile.mkdtemp(prefix=f"daytest-gnupg.{name()}.", dir="/tmp")
+            self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
+            made.append((what, directory, gone))
+        plain = tempfile.mkdtemp(prefix="daytest-gnupg.", dir="/tmp")
+        self.addCleanup(shutil.rmtree, plain, ignore_errors=True)
+        made.append(("no owner", plain, False))
+        for path, swept_first in ((os.environ["PATH"], False), (stand_ins + ":" + os.environ["PATH"], True)):
+            with self.subTest("swept by another at once" if swept_first else "alone"):
+                for _, directory, _ in made:
+                    os.makedirs(directory, exist_ok=True)
+                result = support.run(["bash", "-c", 'set -eu; . "$1"; sign_sweep; echo swept', "sh",
+                                      os.path.join(TOP, "packaging", "sign.sh")], env=dict(os.environ, PATH=path))
+                self.assertEqual((result.returncode, result.stdout), (0, "swept\n"), result.stderr)
+                for what, directory, gone in made:
+                    self.assertEqual(os.path.exists(directory), not gone,
+                                     f"{what}: {'left' if gone else 'removed'}")
+
+    def test_work(self):
+        """The next dist removes the work directories of dists whose owners
+        have all ended, the dist (in the name) and its build (a file's name
+        in it), and leaves the others: a live dist's just made, and one whose
+        build runs yet."""
+        work = support.scratch(self)
+        tmp = os.path.join(work, "tmp")
+        os.mkdir(tmp)
+        rows = [(f"dist {what}", name(), None, gone) for what, name, gone in OWNERS]
+        rows += [(f"dist ended, build {what}", owner(no_process(), 1), name(), gone) for what, name, gone in OWNERS]
+        made = []
+        for what, dist, build, gone in rows:
+            directory = tempfile.mkdtemp(prefix=f"daytest-dist.{dist}.", dir=tmp)
+            keys = os.path.join(directory, "gnupg", "private-keys-v1.d")
+            os.makedirs(keys)
+            support.write(os.path.join(keys, "0.key"), "a secret\n")
+            if build:
+                support.write(os.path.join(directory, f"owner.{build}"), "")
+            made.append((what, directory, gone))
+        log = os.path.join(work, "built")
+        env = support.signed(TMPDIR=tmp, PATH=os.path.join(FIXTURES, "refused") + ":" + os.environ["PATH"],
+                             TEST_CMAKE_LOG=log)
+        result = support.run(["bash", os.path.join(FIXTURE.clone, "scripts", "dist"), "--no-setup",
+                              os.path.join(work, "out")], env=env)
+        self.assertTrue(result.returncode == 1 and os.path.exists(log),
+                        f"the dist did not reach the build: {support.tail(result.stderr)}")
+        for what, directory, gone in made:
+            with self.subTest(what):
+                self.assertEqual(os.path.exists(directory), not gone, f"{what}: {'left' if gone else 'removed'}")
+        self.assertEqual(sorted(support.files_in(tmp)),
+                         sorted(os.path.basename(directory) for _, directory, gone in made if not gone),
+                         "the dist's own work left")
 
 
 # Line ends.
