@@ -673,6 +673,23 @@ class Refusals(unittest.TestCase):
         refuses("a TMPDIR inside DIR", r"TMPDIR \(.*/refused/tmp\) is .*/refused, or inside it", refused,
                 TMPDIR=os.path.join(refused, "tmp"))
         os.rmdir(os.path.join(refused, "tmp"))
+        # The same, however either is named: TMPDIR a link to DIR, and DIR a
+        # link to the directory that TMPDIR is in.
+        os.symlink(refused, os.path.join(work, "tmp-link"))
+        refuses("a TMPDIR that is a link to DIR", r"TMPDIR \(.*/tmp-link\) is .*/refused, or inside it", refused,
+                TMPDIR=os.path.join(work, "tmp-link"))
+        real = os.path.join(work, "real")
+        os.makedirs(os.path.join(real, "tmp"))
+        os.symlink(real, os.path.join(work, "dir-link"))
+        refuses("a DIR that is a link to where TMPDIR is", r"TMPDIR \(.*/real/tmp\) is .*/dir-link, or inside it",
+                os.path.join(work, "dir-link"), directory=real, TMPDIR=os.path.join(real, "tmp"))
+        # A read-only TMPDIR, before DIR is made.
+        rotmp, never = os.path.join(work, "rotmp"), os.path.join(work, "never")
+        support.output(["mount", "-t", "tmpfs", "-o", "ro", "daytest-rotmp", rotmp])
+        refuses("a read-only TMPDIR", r"TMPDIR \(.*/rotmp\) is no directory that this user can write", never,
+                directory=never, TMPDIR=rotmp)
+        self.assertFalse(os.path.lexists(never), "a read-only TMPDIR: DIR made")
+        support.output(["umount", rotmp])
         ro = os.path.join(work, "ro")
         support.output(["mount", "-t", "tmpfs", "-o", "ro", "daytest-ro", ro])
         refuses("a read-only DIR", "ro is not writable", ro, directory=ro)
