@@ -2,8 +2,16 @@
 # package (packaging/deb) and the RPM (packaging/rpm), each kind's settings
 # in its folder. Their build.sh runs cpack with the architecture that
 # targets.txt gives the package.
-set(DAYTEST_MAINTAINER "the daytest authors <daytest@example.org>"
-    CACHE STRING "The packages' maintainer, with an address")
+#
+# The maintainer and the address of the releases are the release's
+# settings (packaging/release.sh), which with_packaging (packaging/lib.sh)
+# gives the build: a package names no other.
+set(DAYTEST_MAINTAINER "" CACHE STRING "The packages' maintainer, Name <address> (DAYTEST_MAINTAINER)")
+set(DAYTEST_URL "" CACHE STRING "The address of the releases (DAYTEST_BASE_URL)")
+if(NOT DAYTEST_MAINTAINER OR NOT DAYTEST_URL)
+  message(FATAL_ERROR "DAYTEST_PACKAGING: no DAYTEST_MAINTAINER or DAYTEST_URL, which packaging/lib.sh's with_packaging "
+                      "gives from the release's settings")
+endif()
 
 # The build tree, for cpack-components.cmake (CPack passes on its CPACK_
 # variables alone).

@@ -11,6 +11,9 @@
 # VERSION     the project's version
 # OUT_DIR     where it writes its one package, named as its name.txt says
 # RELEASE_DIR (environment) the packages made before it, the sources first
+# DAYTEST_BASE_URL, DAYTEST_MAINTAINER (environment) the address of the
+#             releases and the packages' maintainer, which they name
+#             (packaging/release.sh checks them)
 # and TMPDIR is a directory of its own.
 
 # package_name KIND ARCH [VERSION]: the file name of KIND's package of ARCH
@@ -68,10 +71,24 @@ dos_changes() {
 }
 
 # with_packaging BUILD_DIR: the build configured again with CPack's
-# settings and files (DAYTEST_PACKAGING), which a plain build leaves out;
-# cpack builds the files before it packs them.
+# settings and files (DAYTEST_PACKAGING), which a plain build leaves out,
+# and the release's maintainer and address (DAYTEST_MAINTAINER and
+# DAYTEST_BASE_URL, from the environment); cpack builds the files before it
+# packs them.
 with_packaging() {
-	cmake -DDAYTEST_PACKAGING=ON "$1" >/dev/null
+	cmake -DDAYTEST_PACKAGING=ON "-DDAYTEST_MAINTAINER=${DAYTEST_MAINTAINER:?}" "-DDAYTEST_URL=${DAYTEST_BASE_URL:?}" \
+		"$1" >/dev/null
+}
+
+# release_text TEMPLATE: TEMPLATE with @VERSION@, @URL@ and @MAINTAINER@
+# replaced by $version and the release's settings (DAYTEST_BASE_URL and
+# DAYTEST_MAINTAINER, from the environment), byte for byte.
+release_text() {
+	local text
+	text=$(cat "$1") || return
+	text=${text//@VERSION@/"$version"}
+	text=${text//@URL@/"${DAYTEST_BASE_URL:?}"}
+	printf '%s\n' "${text//@MAINTAINER@/"${DAYTEST_MAINTAINER:?}"}"
 }
 
 # cache_value BUILD_DIR NAME: a value of the build's CMake cache.

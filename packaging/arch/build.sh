@@ -7,7 +7,9 @@
 #     VERSION     the release's version
 #     OUT_DIR     where the package goes, and nothing else
 # Environment: SOURCE_DATE_EPOCH, TMPDIR, and RELEASE_DIR, which holds the
-# source tarball daytest-VERSION.tar.gz; DAYTEST_BUILD_ID, UID:GID of the
+# source tarball daytest-VERSION.tar.gz; DAYTEST_BASE_URL and
+# DAYTEST_MAINTAINER, the release's address and maintainer, which the
+# package names (its url and packager); DAYTEST_BUILD_ID, UID:GID of the
 # unprivileged user that makepkg runs as (65534:65534 unless given).
 #
 # makepkg refuses root: it runs as that user, in user namespaces that any
@@ -26,9 +28,11 @@ if [ "$arch" != x86_64 ]; then
 	echo "build.sh: no Arch Linux package for $arch: x86_64 only" >&2
 	exit 2
 fi
-: "${SOURCE_DATE_EPOCH:?}" "${RELEASE_DIR:?}"
+: "${SOURCE_DATE_EPOCH:?}" "${RELEASE_DIR:?}" "${DAYTEST_BASE_URL:?}" "${DAYTEST_MAINTAINER:?}"
 id=${DAYTEST_BUILD_ID:-65534:65534}
 here=$source_dir/packaging/arch
+# shellcheck source=../lib.sh
+. "$here/../lib.sh"
 tarball=$RELEASE_DIR/daytest-$version.tar.gz
 name=$(sed "s/@VERSION@/$version/; s/@ARCH@/$arch/" "$here/name.txt")
 umask 022
@@ -38,8 +42,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/home" "$work/tmp" "$work/out"
 cp "$tarball" "$work/"
 sum=$(sha256sum <"$tarball")
-sed "s/@VERSION@/$version/; s/@SHA256SUM@/${sum%% *}/" "$here/PKGBUILD.in" >"$work/PKGBUILD"
-cp "$here/makepkg.conf" "$work/"
+release_text "$here/PKGBUILD.in" | sed "s/@SHA256SUM@/${sum%% *}/" >"$work/PKGBUILD"
+release_text "$here/makepkg.conf" >"$work/makepkg.conf"
 
 # A user namespace of the caller's (root in it, whoever the caller is) for
 # the mounts, and one inside it in which makepkg is the unprivileged user.

@@ -192,7 +192,8 @@ class Arch(unittest.TestCase):
         # The release's time: that of its sources, which git archive gives.
         with tarfile.open(os.path.join(FIXTURE.release, support.package_name("source", "-"))) as source:
             epoch = int(source.next().mtime)
-        env = support.environment(SOURCE_DATE_EPOCH=epoch, TZ="UTC", LC_ALL="C", RELEASE_DIR=FIXTURE.release)
+        env = support.environment(SOURCE_DATE_EPOCH=epoch, TZ="UTC", LC_ALL="C", RELEASE_DIR=FIXTURE.release,
+                                  DAYTEST_BASE_URL=support.BASE_URL, DAYTEST_MAINTAINER=support.MAINTAINER)
         build = os.path.join(sources, "packaging", "arch", "build.sh")
         result = support.run(["bash", build, sources, "", arch, FIXTURE.version, first], env=env)
         self.assertEqual(result.returncode, 0, f"build.sh: {support.tail(result.stderr)}")

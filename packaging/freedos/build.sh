@@ -13,8 +13,7 @@ src=$1 build=$2 version=$4 out=$5
 root=$TMPDIR/root
 mkdir -p "$root/APPINFO" "$root/BIN" "$root/DOC/DAYTEST" "$root/SOURCE/DAYTEST"
 cp "$build/bin/DAYOFMON.COM" "$build/bin/DAYOFWEE.COM" "$root/BIN/"
-sed "s/@VERSION@/$version/; s/@DATE@/$(date -d "@$SOURCE_DATE_EPOCH" +%F)/" "$here/DAYTEST.LSM.in" \
-	>"$TMPDIR/DAYTEST.LSM"
+release_text "$here/DAYTEST.LSM.in" | sed "s/@DATE@/$(date -d "@$SOURCE_DATE_EPOCH" +%F)/" >"$TMPDIR/DAYTEST.LSM"
 crlf "$TMPDIR/DAYTEST.LSM" "$root/APPINFO/DAYTEST.LSM"
 dos_texts "$src" dos "$root/DOC/DAYTEST"
 # Its own README.TXT, whose lines are FDINST's, in place of the floppy's.

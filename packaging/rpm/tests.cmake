@@ -9,8 +9,10 @@ find_program(RPMLINT rpmlint REQUIRED)
 daytest_qemu(target qemu ${kind}:${arch})
 string(JOIN " " qemu ${qemu})
 # rpmlint checks the signature with the keys of the rpm database in HOME,
-# which trusts the releaser's key (support.py's make_keys).
-dist_test(${name}.rpmlint COMMAND "${RPMLINT}" -c "${CMAKE_CURRENT_LIST_DIR}/rpmlint.toml" "${package}" TIMEOUT 60
+# which trusts the releaser's key (support.py's make_keys); the package's
+# URL is the tests' base URL, a file: URL, which rpmlint warns of alone.
+dist_test(${name}.rpmlint COMMAND "${RPMLINT}" -c "${CMAKE_CURRENT_LIST_DIR}/rpmlint.toml"
+          -r "${PROJECT_SOURCE_DIR}/tests/dist/fixtures/file-url.rpmlintrc" "${package}" TIMEOUT 60
           ENVIRONMENT "HOME=${keys}/rpm" FIXTURES dist dist-keys PASS " 0 errors, 0 warnings")
 dist_test(${name}.files PACKAGE PYTHON check.Files.test_files TIMEOUT 30 FIXTURES dist)
 dist_test(${name}.changelog PACKAGE PYTHON check.Changelog.test_changelog TIMEOUT 30 FIXTURES dist)

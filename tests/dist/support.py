@@ -7,9 +7,11 @@ DOSBox with DOS texts.
 The fixture, made by the setup tests (test_fixtures.py) under the build
 directory of tests/dist (TEST_BUILD), for the version TEST_VERSION (CMake's
 PROJECT_VERSION):
-  keys/        the test's keys (make_keys): release/, the releaser's, which
-               signs every signed release the tests build, and other/, a key
-               that no user trusts; rpm/.rpmdb trusts the releaser's
+  keys/        the test's keys (make_keys, KEYS): release/, the releaser's,
+               which signs every signed release the tests build, other/, a
+               key that no user trusts, new/, the one the releaser moves to,
+               and keys of every kind that a release refuses or takes;
+               rpm/.rpmdb trusts the releaser's
   clone/       the commit every signed release is built from: HEAD, with the
                README naming the releaser's fingerprint and BASE_URL where
                the published defaults stand, committed once at HEAD's time
@@ -18,6 +20,8 @@ PROJECT_VERSION):
   elsewhere/at/another/path/dist  the same, built again elsewhere
   small/       the release of the host's rows alone, with its repositories
   later/       small/ with the next version published beside it
+  moved/       small/ with the next version beside it, signed by the new
+               key, which its repositories move to
 Every setting comes from the environment that CMake gives each test:
 TEST_BUILD, TEST_VERSION and, per package, TEST_ARCH and the rest.
 """
@@ -106,6 +110,10 @@ class Fixture:
     @property
     def later(self):
         return self.path("later")
+
+    @property
+    def moved(self):
+        return self.path("moved")
 
     def key(self, name, file="secret.asc"):
         """A file of the test's key NAME (release or other)."""
@@ -336,12 +344,48 @@ def scripts_dist(source, *args, env, cwd=None):
     return result
 
 
-def host_clone(clone):
+def host_clone(clone, rows=None):
     """A clone of the release commit whose targets.txt holds the host's rows
-    alone, committed."""
+    alone (or the presets ROWS), committed."""
     git("clone", "-q", FIXTURE.clone, clone)
-    keep_rows(clone, host_rows(clone))
+    keep_rows(clone, rows or host_rows(clone))
     commit(clone, "The host's rows alone")
+
+
+def next_clone(clone, version, key="release", rows=None):
+    """host_clone's clone of the release commit made ready for VERSION, the
+    one after the release's, its README naming the test's key KEY,
+    committed."""
+    host_clone(clone, rows)
+    new_version(clone, FIXTURE.version, version)
+    readme = os.path.join(clone, "README.md")
+    write(readme, read(readme).replace(FIXTURE.fingerprint(), FIXTURE.fingerprint(key)))
+    commit(clone, f"{version}, signed by the {key} key")
+
+
+def resum(directory):
+    """DIRECTORY's SHA256SUMS made again over its files, as the publisher
+    lists them: what anyone who can write DIR can do."""
+    names = sorted(os.path.relpath(os.path.join(root, name), directory) for root, _, files in os.walk(directory)
+                   for name in files if name != "SHA256SUMS")
+    write(os.path.join(directory, "SHA256SUMS"), output(["sha256sum", "--", *names], cwd=directory))
+
+
+def dist_refuses(test, what, clone, message, out, tmp, env, cwd=None):
+    """The clone's scripts/dist, given OUT, refuses, saying MESSAGE (a
+    regular expression), and leaves OUT as it was (but for its lock) and
+    TMPDIR (TMP) empty, with nothing of it running. Its status and what it
+    said."""
+    before = [line for line in listing(out) if not line.startswith(os.path.join(out, LOCK) + " ")]
+    result = run(["bash", os.path.join(clone, "scripts", "dist"), "--no-setup", out], env=dict(env, TMPDIR=tmp),
+                 cwd=cwd)
+    test.assertEqual(result.returncode, 1, f"{what}: status {result.returncode}: {tail(result.stderr)}")
+    test.assertRegex(result.stderr, message, f"{what}: not said")
+    after = [line for line in listing(out) if not line.startswith(os.path.join(out, LOCK) + " ")]
+    test.assertFalse(changes(before, after), f"{what}: changed in DIR: {' '.join(changes(before, after))}")
+    test.assertEqual(files_in(tmp), [], f"{what}: left in TMPDIR")
+    none_left(test, tmp)
+    return result
 
 
 # The README's marked blocks.
@@ -429,6 +473,49 @@ def package_has(test, kind, arch, package):
         got and got == want,
         f"{os.path.basename(package)} holds '{' '.join(got)} ', expected '{' '.join(want)} '",
     )
+
+
+# Each kind's fields, by how its format names them: what is an address of
+# the releases, and what names the maintainer.
+URL_FIELDS = ("Homepage", "URL", "url", "Primary-site")
+MAINTAINER_FIELDS = ("Maintainer", "Packager", "packager", "Maintained-by")
+KIND_FIELDS = {".deb": {"Maintainer"}, ".rpm": {"URL", "Packager"}, ".pkg.tar.zst": {"url", "packager"},
+               "daytest.zip": {"Primary-site", "Maintained-by"}}
+
+
+def shipped_fields(package):
+    """The address and maintainer fields that PACKAGE names, as (FIELD,
+    VALUE), as its format's own tools read them."""
+    name = os.path.basename(package)
+    if name.endswith(".deb"):
+        fields = [("Maintainer", output(["dpkg-deb", "-f", package, "Maintainer"]).strip())]
+        homepage = output(["dpkg-deb", "-f", package, "Homepage"]).strip()
+        return fields + ([("Homepage", homepage)] if homepage else [])
+    if name.endswith(".rpm"):
+        url, packager = output(["rpm", "-qp", "--qf", "%{URL}\n%{PACKAGER}\n", package]).splitlines()
+        return [("URL", url), ("Packager", packager)]
+    if name.endswith(".pkg.tar.zst"):
+        info = output(["bsdtar", "-xOf", package, ".PKGINFO"])
+        return re.findall(r"(?m)^(url|packager) = (.*)$", info)
+    if name == package_name("freedos", "-"):
+        lsm = output(["unzip", "-p", package, "APPINFO/DAYTEST.LSM"]).replace("\r", "")
+        return re.findall(r"(?m)^(Primary-site|Maintained-by): *(.*)$", lsm)
+    return []
+
+
+def shipped(test, release, url, maintainer):
+    """Every address and maintainer field of every package of RELEASE is URL
+    or MAINTAINER, and each kind names those of its format."""
+    with Expectations() as expect:
+        for name in files_in(release):
+            fields = shipped_fields(os.path.join(release, name))
+            for kind, want in KIND_FIELDS.items():
+                if name.endswith(kind):
+                    found = {field for field, _ in fields}
+                    expect(want <= found, f"{name} names no {' or '.join(sorted(want - found))}")
+            for field, value in fields:
+                wanted = url if field in URL_FIELDS else maintainer
+                expect(value == wanted, f"{name}: {field} is '{value}', not '{wanted}'")
 
 
 def unpack(package, directory):
@@ -638,29 +725,73 @@ class GpgHome:
         self.close()
 
 
+def show_keys(path):
+    """gpg's colon listing of the keys in the file PATH, read in a home of its
+    own that goes after it (no agent: nothing is secret)."""
+    with tempfile.TemporaryDirectory(prefix="daytest-keys.") as home:
+        os.chmod(home, 0o700)
+        return output(["gpg", "--no-options", "--homedir", home, "--batch", "--with-colons", "--show-keys", path])
+
+
 def stop_agent(home):
     """The agent of gpg's HOME stopped, its sockets removed."""
     run(["gpgconf", "--homedir", home, "--kill", "all"])
     run(["gpgconf", "--homedir", home, "--remove-socketdir"])
 
 
+# The test's keys (make_keys): each NAME: its user ID, its algorithm, the
+# time it is made at (a gpg --faked-system-time, or None for now; made
+# before any commit, a key can sign at the commit's time), when it expires
+# (never, or an expression of HEAD, the commit's time, in seconds), and
+# what is done to it then. The releaser's (release) signs every signed
+# release of the tests; new is the key that it moves its repositories to.
+MAINTAINER = "Daytest Releaser <releaser@example.org>"
+KEYS = {
+    "release": (MAINTAINER, "ed25519", "20000101T000000!", None, None),
+    "other": ("Someone Else <else@example.org>", "ed25519", "20000101T000000!", None, None),
+    "new": (MAINTAINER, "ed25519", "20000101T000000!", None, None),
+    # Made after the commit, as the guide's recipe makes one.
+    "young": (MAINTAINER, "ed25519", None, None, None),
+    "rsa": (MAINTAINER, "rsa2048", "20000101T000000!", None, None),
+    "ecdsa": (MAINTAINER, "nistp256", "20000101T000000!", None, None),
+    # Valid at the commit's time, not today's.
+    "expired": (MAINTAINER, "ed25519", "20000101T000000!", "HEAD + 1", None),
+    "expired_subkey": (MAINTAINER, "ed25519", "20000101T000000!", None, "subkey expiring HEAD + 1"),
+    "revoked": (MAINTAINER, "ed25519", "20000101T000000!", None, "revoked"),
+    # Made a year from now.
+    "future": (MAINTAINER, "ed25519", "future", None, None),
+}
+EPOCH_2000 = 946684800
+
+
 def make_keys(keys, work):
-    """The test's keys in KEYS (see the head of this file): each with
-    secret.asc, daytest.asc, daytest.gpg and fingerprint."""
+    """The test's keys in KEYS (see the head of this file and KEYS above):
+    each with secret.asc (0600, as a releaser keeps it), daytest.asc,
+    daytest.gpg and fingerprint."""
     shutil.rmtree(keys, ignore_errors=True)
-    for name in ("release", "other"):
+    head = int(git("-C", TOP, "log", "-1", "--format=%ct").strip())
+    future = time.strftime("%Y%m%dT%H%M%S!", time.gmtime(time.time() + 365 * 86400))
+    for name, (user, algorithm, made, expires, then) in KEYS.items():
         directory = os.path.join(keys, name)
         os.makedirs(directory)
+        at = ["--faked-system-time", future if made == "future" else made] if made else []
+        expire = "never" if expires is None else f"seconds={head + 1 - EPOCH_2000}"
         with GpgHome(os.path.join(work, name)) as home:
-            # Made before any commit, so that a signature can take the
-            # commit's time.
-            home.gpg("--passphrase", "", "--faked-system-time", "20000101T000000!", "--quick-gen-key",
-                     f"daytest's {name} test key <{name}@example.org>", "ed25519", "sign", "never")
-            write(os.path.join(directory, "secret.asc"), home.gpg("--armor", "--export-secret-keys"))
+            usage = "cert" if then and then.startswith("subkey") else "sign"
+            home.gpg("--passphrase", "", *at, "--quick-gen-key", user, algorithm, usage, expire)
+            fingerprint = next(line.split(":")[9] for line in home.gpg("--with-colons", "--list-keys").splitlines()
+                               if line.startswith("fpr:"))
+            if then and then.startswith("subkey"):
+                home.gpg("--passphrase", "", *at, "--quick-add-key", fingerprint, algorithm, "sign",
+                         f"seconds={head + 1 - EPOCH_2000}")
+            elif then == "revoked":
+                revocation = read(os.path.join(home.directory, "openpgp-revocs.d", fingerprint + ".rev"))
+                home.gpg("--import", input=revocation.replace(":-----BEGIN", "-----BEGIN"))
+            secret = os.path.join(directory, "secret.asc")
+            write(secret, home.gpg("--armor", "--export-secret-keys"))
+            os.chmod(secret, 0o600)
             write(os.path.join(directory, "daytest.asc"), home.gpg("--armor", "--export"))
             write(os.path.join(directory, "daytest.gpg"), home.gpg("--export", binary=True), "wb")
-            colons = home.gpg("--with-colons", "--list-keys")
-            fingerprint = next(line.split(":")[9] for line in colons.splitlines() if line.startswith("fpr:"))
             write(os.path.join(directory, "fingerprint"), fingerprint + "\n")
     rpmdb = os.path.join(keys, "rpm", ".rpmdb")
     os.makedirs(rpmdb)
@@ -669,19 +800,21 @@ def make_keys(keys, work):
 
 SIGN = (
     '. "$1/lib.sh" && . "$1/../scripts/targets.sh" && . "$1/sign.sh" && . "$1/repos.sh" && '
-    'sign_start "$2" "$3" >/dev/null && shift 3 && "$@"; status=$?; sign_end; exit $status'
+    'sign_start "$2" "$3" ${4:+"$4"} >/dev/null && shift 4 && "$@"; status=$?; sign_end; exit $status'
 )
 
 
-def sign_with(key, home, *call, epoch=None, **settings):
+def sign_with(key, home, *call, epoch=None, previous=None, **settings):
     """CALL, a function of packaging/sign.sh or repos.sh and its arguments
-    (sign_clear IN OUT, say), run with the test's key KEY (release or other)
-    imported into HOME, a directory to be made, by sign_start, whose agent
-    sign_end stops after it; in the environment that repos.sh takes, with
+    (sign_repository IN OUT --clear, say), run with the test's key KEY
+    (release or other), and PREVIOUS's if given, imported into HOME, a
+    directory to be made, by sign_start, whose agent and home sign_end
+    removes after it; in the environment that repos.sh takes, with
     SETTINGS. Signatures are dated EPOCH, or now."""
     env = environment(SOURCE_DATE_EPOCH=int(time.time()) if epoch is None else epoch, TZ="UTC", LC_ALL="C",
                       **settings)
-    result = run(["bash", "-c", SIGN, "sh", os.path.join(TOP, "packaging"), home, FIXTURE.key(key), *call], env=env)
+    result = run(["bash", "-c", SIGN, "sh", os.path.join(TOP, "packaging"), home, FIXTURE.key(key),
+                  FIXTURE.key(previous) if previous else "", *call], env=env)
     if result.returncode != 0:
         raise AssertionError(f"{' '.join(call)} with the {key} key: {tail(result.stderr)}")
     return result
@@ -727,6 +860,36 @@ def left(directory):
 def none_left(test, directory):
     found = left(directory)
     test.assertFalse(found, f"processes left in {directory}: {' '.join(found)}")
+
+
+def secrets_in(directory):
+    """The files under DIRECTORY that hold a secret key: gpg's (in a
+    private-keys-v1.d), or an armored one."""
+    found = []
+    for root, _, files in os.walk(directory):
+        for name in files:
+            path = os.path.join(root, name)
+            if os.path.basename(root) == "private-keys-v1.d":
+                found.append(path)
+                continue
+            try:
+                with open(path, "rb") as file:
+                    if b"-----BEGIN PGP PRIVATE KEY BLOCK-----" in file.read(1 << 20):
+                        found.append(path)
+            except OSError:
+                pass
+    return found
+
+
+def links_into(directory):
+    """The links /tmp/daytest-gnupg.*/home (sign_link's, GpgHome's) that
+    lead into DIRECTORY."""
+    found = []
+    for link in glob.glob("/tmp/daytest-gnupg.*/home"):
+        target = os.readlink(link) if os.path.islink(link) else ""
+        if target.startswith(directory.rstrip("/") + "/"):
+            found.append(f"{link} -> {target}")
+    return found
 
 
 # Namespaces and throwaway roots.

@@ -198,6 +198,33 @@ class Release(unittest.TestCase):
                     release(self, copy, FIXTURE.version, work)
 
 
+# The addresses and the maintainer that the packages name.
+
+class Shipped(unittest.TestCase):
+    def test_fields(self):
+        """The full release names the test's base URL and the maintainer of
+        its key's user ID, in every package, the .deb's Maintainer, the RPMs'
+        URL and Packager, the Arch Linux package's url and packager and the
+        FreeDOS package's Primary-site and Maintained-by."""
+        support.shipped(self, FIXTURE.release, BASE_URL, support.MAINTAINER)
+
+    def test_guards(self):
+        """Shown to fail on each kind's fields, with the defaults expected of
+        them, as an unsigned release names them."""
+        for what, url, maintainer, names in (
+            ("maintainer", BASE_URL, "the daytest authors <daytest@example.org>",
+             (r"_amd64\.deb: Maintainer", r"\.rpm: Packager", r"\.pkg\.tar\.zst: packager",
+              r"daytest\.zip: Maintained-by")),
+            ("address", "https://example.org/daytest", support.MAINTAINER,
+             (r"\.rpm: URL", r"\.pkg\.tar\.zst: url", r"daytest\.zip: Primary-site")),
+        ):
+            with self.subTest(what):
+                with self.assertRaises(AssertionError) as raised:
+                    support.shipped(self, FIXTURE.release, url, maintainer)
+                for name in names:
+                    self.assertRegex(str(raised.exception), name + " is '")
+
+
 # The DOS and Windows texts and names.
 
 
@@ -548,11 +575,13 @@ class Recipe(unittest.TestCase):
 # What scripts/dist refuses.
 
 
-def dist_run(test, what, want, message, directory, *args, work, env, cwd=None):
+def dist_run(test, what, want, message, directory, *args, work, env, cwd=None, built=False):
     """The release commit's scripts/dist ARGS, in the environment ENV, ends
     with status WANT and says MESSAGE (a regular expression) on stderr, or on
     stdout for the status 0, before anything is built (a cmake that the PATH
-    names first says so), leaving DIRECTORY and TMPDIR as they were."""
+    names first says so, and fails), leaving DIRECTORY and TMPDIR as they
+    were; or, if BUILT, once all that it checks first has passed, at that
+    cmake (DIRECTORY then holds the lock)."""
     tmp = env.get("TMPDIR", "/tmp")
     log = os.path.join(work, "built")
     before, tmp_before = support.listing(directory), support.listing(tmp)
@@ -562,9 +591,17 @@ def dist_run(test, what, want, message, directory, *args, work, env, cwd=None):
     result = support.run(["bash", os.path.join(FIXTURE.clone, "scripts", "dist"), "--no-setup", *args], env=env, cwd=cwd)
     said = result.stdout if want == 0 else result.stderr
     test.assertEqual(result.returncode, want, f"{what}: status {result.returncode}, not {want}: {result.stderr}")
-    test.assertRegex(said, message, f"{what}: not said")
-    test.assertFalse(os.path.exists(log), f"{what}: cmake run")
-    support.same_tree(test, f"{what}: DIR", before, directory)
+    if message:
+        test.assertRegex(said, message, f"{what}: not said")
+    if built:
+        test.assertTrue(os.path.exists(log), f"{what}: refused before the build: {support.tail(result.stderr)}")
+        lock = os.path.join(directory, LOCK) + " "
+        changed = support.changes([line for line in before if not line.startswith(lock)],
+                                  [line for line in support.listing(directory) if not line.startswith(lock)])
+        test.assertFalse(changed, f"{what}: DIR: changed {' '.join(changed)}")
+    else:
+        test.assertFalse(os.path.exists(log), f"{what}: cmake run")
+        support.same_tree(test, f"{what}: DIR", before, directory)
     support.same_tree(test, f"{what}: TMPDIR", tmp_before, tmp)
 
 
@@ -591,21 +628,30 @@ class Refusals(unittest.TestCase):
     def test_refusals(self):
         """What scripts/dist refuses before it builds anything, each saying
         why and leaving DIR and TMPDIR as they were: its usage, a DIR that
-        another dist holds, a TMPDIR that is missing, too small, DIR or
-        inside it, a DIR that is read-only; a DAYTEST_SIGNING_KEY that is
-        missing, no key, a public key, two keys, or a key with a passphrase.
-        In a mount namespace of its own, for the small and read-only
-        directories."""
+        another dist holds, a TMPDIR that is missing, too small, read-only
+        (DIR not made), DIR or inside it (by its name, or through a link to
+        either), a DIR that is read-only; a DAYTEST_BASE_URL that is no one
+        URL, a DAYTEST_MAINTAINER that is no 'Name <address>', a signed
+        release's default base URL or maintainer; a DAYTEST_SIGNING_KEY that
+        is missing (a relative one is the caller's), no key, a public key,
+        two keys, a key with a passphrase, expired, revoked, not yet valid,
+        ECDSA, or readable by others, and a previous key without one. And
+        what passes those checks: a relative key in the caller's directory,
+        a key younger than the commit, a base URL with its slash, a
+        maintainer's name outside ASCII. In a mount namespace of its own,
+        for the small and read-only directories."""
         work = support.scratch(self)
         refused, tmp = os.path.join(work, "refused"), os.path.join(work, "tmp")
-        for name in ("refused", "tmp", "small", "ro", "cwd"):
+        for name in ("refused", "tmp", "small", "ro", "rotmp", "cwd"):
             os.mkdir(os.path.join(work, name))
-        env = support.environment(TMPDIR=tmp, DAYTEST_SIGNING_KEY=None)
+        env = support.environment(TMPDIR=tmp, DAYTEST_SIGNING_KEY=None, DAYTEST_PREVIOUS_SIGNING_KEY=None,
+                                  DAYTEST_BASE_URL=None, DAYTEST_MAINTAINER=None)
         cwd = os.path.join(work, "cwd")
 
-        def refuses(what, message, *args, want=1, directory=refused, cwd=None, **changes):
+        def refuses(what, message, *args, want=1, directory=refused, cwd=None, built=False, **changes):
             with self.subTest(what):
-                dist_run(self, what, want, message, directory, *args, work=work, env=dict(env, **changes), cwd=cwd)
+                dist_run(self, what, want, message, directory, *args, work=work, env=dict(env, **changes), cwd=cwd,
+                         built=built)
 
         refuses("--help", r"(?m)^usage: scripts/dist \[--no-setup\] \[DIR\]$", "--help", want=0, directory=cwd,
                 cwd=cwd)
@@ -627,15 +673,66 @@ class Refusals(unittest.TestCase):
         refuses("a TMPDIR inside DIR", r"TMPDIR \(.*/refused/tmp\) is .*/refused, or inside it", refused,
                 TMPDIR=os.path.join(refused, "tmp"))
         os.rmdir(os.path.join(refused, "tmp"))
+        # The same, however either is named: TMPDIR a link to DIR, and DIR a
+        # link to the directory that TMPDIR is in.
+        os.symlink(refused, os.path.join(work, "tmp-link"))
+        refuses("a TMPDIR that is a link to DIR", r"TMPDIR \(.*/tmp-link\) is .*/refused, or inside it", refused,
+                TMPDIR=os.path.join(work, "tmp-link"))
+        real = os.path.join(work, "real")
+        os.makedirs(os.path.join(real, "tmp"))
+        os.symlink(real, os.path.join(work, "dir-link"))
+        refuses("a DIR that is a link to where TMPDIR is", r"TMPDIR \(.*/real/tmp\) is .*/dir-link, or inside it",
+                os.path.join(work, "dir-link"), directory=real, TMPDIR=os.path.join(real, "tmp"))
+        # A read-only TMPDIR, before DIR is made.
+        rotmp, never = os.path.join(work, "rotmp"), os.path.join(work, "never")
+        support.output(["mount", "-t", "tmpfs", "-o", "ro", "daytest-rotmp", rotmp])
+        refuses("a read-only TMPDIR", r"TMPDIR \(.*/rotmp\) is no directory that this user can write", never,
+                directory=never, TMPDIR=rotmp)
+        self.assertFalse(os.path.lexists(never), "a read-only TMPDIR: DIR made")
+        support.output(["umount", rotmp])
         ro = os.path.join(work, "ro")
         support.output(["mount", "-t", "tmpfs", "-o", "ro", "daytest-ro", ro])
         refuses("a read-only DIR", "ro is not writable", ro, directory=ro)
         refuses("a DIR that cannot be made", "cannot make .*/ro/below", os.path.join(ro, "below"), directory=ro)
         support.output(["umount", ro])
 
+        # DAYTEST_BASE_URL, one URL: refused with a line more, white space,
+        # each character that a quoted line or a .repo file would take
+        # otherwise, no scheme, another scheme, nothing; taken with a slash at
+        # its end.
+        for what, url in (("a newline", "file:///srv/daytest\ngpgcheck=0"), ("a space", "file:///srv/day test"),
+                          ("a tab", "file:///srv/day\ttest"), ("a quote", "file:///srv/day'test"),
+                          ("a double quote", 'file:///srv/day"test'), ("a #", "file:///srv/day#test"),
+                          ("a $", "file:///srv/day$test"), ("a backslash", "file:///srv/day\\test"),
+                          ("a %", "https://example.org/day%41test"), ("/", "/"), ("ftp", "ftp://example.org/daytest"),
+                          ("no host", "https:///daytest"), ("nothing", "")):
+            refuses(f"DAYTEST_BASE_URL with {what}", r"DAYTEST_BASE_URL \(.*\) is no URL of https, http or file",
+                    refused, DAYTEST_BASE_URL=url)
+        refuses("DAYTEST_BASE_URL with its slash", "", refused, built=True, DAYTEST_BASE_URL=BASE_URL + "/")
+        for what, maintainer in (("no address", "The Releaser"), ("an address without @", "The Releaser <releaser>"),
+                                 ("a quote", "The Releaser's <releaser@example.org>"),
+                                 ("a %", "100% Releaser <releaser@example.org>"),
+                                 ("a $", "$(id) <releaser@example.org>"),
+                                 ("two", "The Releaser <releaser@example.org>, Other <other@example.org>"),
+                                 ("a newline", "The Releaser <releaser@example.org>\nX-Other: 1"), ("nothing", "")):
+            refuses(f"DAYTEST_MAINTAINER with {what}", r"DAYTEST_MAINTAINER \(.*\) is no 'Name <address>'", refused,
+                    DAYTEST_BASE_URL=BASE_URL, DAYTEST_MAINTAINER=maintainer)
+        refuses("DAYTEST_MAINTAINER outside ASCII", "", refused, built=True, DAYTEST_BASE_URL=BASE_URL,
+                DAYTEST_MAINTAINER="Jörg Müller <joerg@example.org>")
+        # A signed release names no default.
+        refuses("a signed release at the default base URL",
+                r"DAYTEST_BASE_URL is https://example.org/daytest, the default, which no signed release may name",
+                refused, DAYTEST_SIGNING_KEY=FIXTURE.key("release"))
+        refuses("a signed release by the default maintainer",
+                r"the maintainer is the daytest authors <daytest@example.org>, the default", refused,
+                DAYTEST_SIGNING_KEY=FIXTURE.key("release"), DAYTEST_BASE_URL=BASE_URL,
+                DAYTEST_MAINTAINER="the daytest authors <daytest@example.org>")
+
         # The releaser's key: a file that is not there, one that is no key, a
         # public key alone, two secret keys, and a key with a passphrase,
-        # made here.
+        # made here; one that expired after the commit, revoked, made after
+        # today, ECDSA, and one that others can read; a relative path, the
+        # caller's.
         passphrase, two = os.path.join(work, "passphrase.asc"), os.path.join(work, "two.asc")
         with support.GpgHome(os.path.join(work, "passphrase")) as home:
             home.gpg("--pinentry-mode", "loopback", "--passphrase", "secret", "--quick-gen-key", "with a passphrase",
@@ -643,6 +740,11 @@ class Refusals(unittest.TestCase):
             support.write(passphrase, home.gpg("--pinentry-mode", "loopback", "--passphrase", "secret", "--armor",
                                                "--export-secret-keys"))
         support.write(two, support.read(FIXTURE.key("release")) + support.read(FIXTURE.key("other")))
+        readable = os.path.join(work, "readable.asc")
+        shutil.copy(FIXTURE.key("release"), readable)
+        for path, mode in ((passphrase, 0o600), (two, 0o600), (readable, 0o644)):
+            os.chmod(path, mode)
+        shutil.copy(FIXTURE.key("release"), os.path.join(cwd, "key.asc"))
         for what, key, message in (
             ("a key that is not there", os.path.join(work, "missing.asc"),
              r"DAYTEST_SIGNING_KEY \(.*/missing.asc\) is no file that this user can read"),
@@ -653,8 +755,24 @@ class Refusals(unittest.TestCase):
             ("two secret keys", two, r"DAYTEST_SIGNING_KEY \(.*/two.asc\) holds 2 secret keys"),
             ("a key with a passphrase", passphrase,
              r"DAYTEST_SIGNING_KEY \(.*/passphrase.asc\): gpg cannot sign with its key, which must have no passphrase"),
+            ("a key that expired after the commit", FIXTURE.key("expired"),
+             r"DAYTEST_SIGNING_KEY \(.*/expired/secret.asc\): its key [0-9A-F]{40} expired on "),
+            ("a revoked key", FIXTURE.key("revoked"), r"DAYTEST_SIGNING_KEY \(.*\): its key [0-9A-F]{40} is revoked"),
+            ("a key made after today", FIXTURE.key("future"), r"its key [0-9A-F]{40} is not valid yet"),
+            ("an ECDSA key", FIXTURE.key("ecdsa"), r"its key signs with ECDSA, whose signatures take a random number"),
+            ("a key that others can read", readable, r"\(.*/readable.asc\) can be read by others \(mode 644\)"),
         ):
             refuses(what, message, refused, DAYTEST_SIGNING_KEY=key, DAYTEST_BASE_URL=BASE_URL)
+        refuses("a relative key, the caller's", r"DAYTEST_SIGNING_KEY \(.*/cwd/README.md\) is no file that this user",
+                refused, cwd=cwd, DAYTEST_SIGNING_KEY="README.md", DAYTEST_BASE_URL=BASE_URL)
+        refuses("a previous key without a key", r"DAYTEST_PREVIOUS_SIGNING_KEY is given without DAYTEST_SIGNING_KEY",
+                refused, DAYTEST_PREVIOUS_SIGNING_KEY=FIXTURE.key("release"), DAYTEST_BASE_URL=BASE_URL)
+        # What passes: a relative key in the caller's directory, one younger
+        # than the commit.
+        refuses("a relative key in the caller's directory", "", refused, cwd=cwd, built=True,
+                DAYTEST_SIGNING_KEY="key.asc", DAYTEST_BASE_URL=BASE_URL)
+        refuses("a key younger than the commit", "", refused, built=True, DAYTEST_SIGNING_KEY=FIXTURE.key("young"),
+                DAYTEST_BASE_URL=BASE_URL)
 
     def test_other_files(self):
         """scripts/dist given a directory with a file of the user's in it,
@@ -748,7 +866,7 @@ class Sources(unittest.TestCase):
         support.commit(clone, f"{version} in README.md")
         elsewhere = "https://elsewhere.example/daytest"
         refused(self, "a README that gives the repositories elsewhere than DAYTEST_BASE_URL", clone,
-                f"README.md gives no repository at {elsewhere} (DAYTEST_BASE_URL)", work,
+                f", not at {elsewhere}/repo/ (DAYTEST_BASE_URL), where this release goes", work,
                 dict(env, DAYTEST_BASE_URL=elsewhere))
         # Signed, beside the repositories of the release before, a file of
         # which has changed since its SHA256SUMS.
@@ -859,6 +977,7 @@ class Signals(unittest.TestCase):
         noted = os.path.join(work, "work")
         ended = support.read(noted).strip() if os.path.exists(noted) else "(nothing noted)"
         self.assertEqual(ended, "there", "the build's cmake, when it ended, did not see the work directory there")
+        self.assertEqual(support.read(os.path.join(work, "lock")).strip(), "free", "the build holds DIR's lock")
         self.assertFalse(os.path.isdir(f"/proc/{cmake}"), "the build's cmake still runs")
         self.assertEqual(support.files_in(tmp), [], "the work directory left")
         self.assertEqual(support.files_in(out), [LOCK], "DIR holds more than the lock")
@@ -873,6 +992,204 @@ class Signals(unittest.TestCase):
 
     def test_KILL(self):
         self.stopped("KILL", 128 + signal.SIGKILL)
+
+
+# What a signal at each step leaves, once the next dist has run.
+
+# The steps, each the first call of a command whose arguments match, and
+# whether the secret key is on disk then: the key's check (its import,
+# before the build), the build (its first cmake), the signatures (InRelease,
+# after the build), the publication (the rename of the release), and its end
+# (the SHA256SUMS it prints, after "leads to").
+STEPS = (
+    ("check", "gpg", "--import", True),
+    ("build", "cmake", "", False),
+    ("signing", "gpg", "--clearsign", True),
+    ("publishing", "mv", "^-n ", False),
+    ("published", "cat", "/SHA256SUMS$", False),
+)
+
+
+def stopped_clone(work):
+    """A clone of the release commit with the DOS row alone, whose signed
+    release takes a few seconds: the steps of a whole one, quickly."""
+    clone = os.path.join(work, "clone")
+    support.host_clone(clone, ["dos"])
+    return clone
+
+
+def stop_at(test, clone, work, step, what):
+    """The clone's signed scripts/dist, in a session of its own, sent WHAT
+    (TERM, INT, KILL, or KILL-all: to it and its build's session together)
+    at STEP; then, once what it started has ended, but for gpg's agent, which
+    a SIGKILL to all of it leaves, the next dist, which stops at the build
+    (the refused fixture's cmake). Then no secret key is on disk, and no link
+    to a home of it, no agent and no work directory of either is left; and at
+    the step itself, the secret key was on disk only if it was being checked
+    or signing."""
+    _, command, args, key_there = next(row for row in STEPS if row[0] == step)
+    tmp, out, stand_ins = (os.path.join(work, name) for name in ("tmp", "out", "stand-ins"))
+    for directory in (tmp, stand_ins):
+        os.mkdir(directory)
+    for name in ("gpg", "cmake", "mv", "cat"):
+        os.symlink(os.path.join(FIXTURES, "stopped", "stop"), os.path.join(stand_ins, name))
+    env = support.signed(TMPDIR=tmp, TEST_STOP_DIR=work, TEST_STOP_TMP=tmp, TEST_STOP_COMMAND=command,
+                         TEST_STOP_ARGS=args, TEST_STOP_SIGNAL=what, PATH=stand_ins + ":" + os.environ["PATH"])
+    result = subprocess.run(
+        ["bash", "-c", 'echo $$ >"$1" && shift && exec env --default-signal=INT "$@"', "sh",
+         os.path.join(work, "dist.pid"), "bash", os.path.join(clone, "scripts", "dist"), "--no-setup", out],
+        env=env, start_new_session=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120,
+        check=False)
+    test.assertTrue(os.path.exists(os.path.join(work, "stopped")), f"no {command} at {step}: {result.stdout}")
+    test.assertNotEqual(result.returncode, 0, f"scripts/dist went on after SIG{what} at {step}")
+    # The secret key is on disk while it is checked and while it signs alone
+    # (the import of the check writes it as the step runs).
+    secrets = support.read(os.path.join(work, "secrets")).split()
+    if not key_there:
+        test.assertEqual(secrets, [], f"the secret key on disk at {step}")
+    elif step == "signing":
+        test.assertTrue(secrets, "no secret key on disk while it signs: the check of it sees nothing")
+    # What it started ends by itself (the build's leader cleans up after a
+    # SIGKILL to scripts/dist alone), but the agent of a home that no one
+    # removed.
+    for _ in range(300):
+        if not [line for line in support.left(tmp) if "gpg-agent" not in line]:
+            break
+        time.sleep(0.1)
+    log = os.path.join(work, "built")
+    env = support.signed(TMPDIR=tmp, PATH=os.path.join(FIXTURES, "refused") + ":" + os.environ["PATH"],
+                         TEST_CMAKE_LOG=log)
+    following = support.run(["bash", os.path.join(FIXTURE.clone, "scripts", "dist"), "--no-setup",
+                             os.path.join(work, "following")], env=env)
+    test.assertTrue(following.returncode == 1 and os.path.exists(log),
+                    f"the dist after SIG{what} at {step} did not reach the build: {support.tail(following.stderr)}")
+    test.assertEqual(support.secrets_in(tmp), [], f"SIG{what} at {step}: a secret key left")
+    test.assertEqual(support.links_into(tmp), [], f"SIG{what} at {step}: a link to a home left")
+    test.assertEqual(support.files_in(tmp), [], f"SIG{what} at {step}: the work left")
+    support.none_left(test, tmp)
+
+
+class Stopped(unittest.TestCase):
+    """A signal at each step (STEPS), each row made to go the wrong way every
+    time: the stand-in of the step's command sends it, and the next dist
+    must find what is left."""
+
+    def stopped(self, what):
+        work = support.scratch(self)
+        clone = stopped_clone(work)
+        for step, *_ in STEPS:
+            with self.subTest(step):
+                row = os.path.join(work, step)
+                os.mkdir(row)
+                stop_at(self, clone, row, step, what)
+
+    def test_TERM(self):
+        self.stopped("TERM")
+
+    def test_INT(self):
+        self.stopped("INT")
+
+    def test_KILL(self):
+        self.stopped("KILL")
+
+    def test_KILL_all(self):
+        self.stopped("KILL-all")
+
+
+# What a later dist removes of an earlier one's, and what it leaves: each
+# directory carries its owner in its name from the moment it is made, so a
+# live one is never without one, whenever a sweep comes.
+
+
+def owner(pid=None, start=None, proc=None):
+    """packaging/sign.sh's sign_owner of the process PID (this one by
+    default): the device of the /proc that numbers it (or PROC), its number,
+    and the time it started (or START, another process of that number)."""
+    pid = pid or os.getpid()
+    if start is None:
+        start = support.read(f"/proc/{pid}/stat").rsplit(")", 1)[1].split()[19]
+    return f"{proc or os.stat('/proc/').st_dev}.{pid}.{start}"
+
+
+def no_process():
+    """A process number that no process has (the kernel's are below it)."""
+    return int(support.read("/proc/sys/kernel/pid_max"))
+
+
+# Each owner, and whether a later dist takes it for gone.
+OWNERS = (
+    ("live", lambda: owner(), False),
+    ("ended", lambda: owner(no_process(), 1), True),
+    ("number reused", lambda: owner(start=1), True),
+    ("another /proc's", lambda: owner(no_process(), 1, os.stat("/proc/").st_dev + 1), False),
+)
+
+
+class Sweep(unittest.TestCase):
+    def test_links(self):
+        """sign_sweep removes the link directories in /tmp of ended owners,
+        and only those: one just made (no link in it yet) of a live owner, one
+        numbered by another /proc, and one with no owner in its name (the
+        tests' own) are left; a directory that another sweep removes first is
+        no fault."""
+        work = support.scratch(self)
+        stand_ins = os.path.join(work, "stand-ins")
+        os.mkdir(stand_ins)
+        # gpgconf as another sweep at the same time leaves it: the directory
+        # gone before this one's gpgconf ends, which fails.
+        support.write(os.path.join(stand_ins, "gpgconf"), '#!/bin/sh\nrm -rf -- "${2%/home}"\nexit 1\n')
+        os.chmod(os.path.join(stand_ins, "gpgconf"), 0o755)
+        made = []
+        for what, name, gone in OWNERS:
+            directory = tempfile.mkdtemp(prefix=f"daytest-gnupg.{name()}.", dir="/tmp")
+            self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
+            made.append((what, directory, gone))
+        plain = tempfile.mkdtemp(prefix="daytest-gnupg.", dir="/tmp")
+        self.addCleanup(shutil.rmtree, plain, ignore_errors=True)
+        made.append(("no owner", plain, False))
+        for path, swept_first in ((os.environ["PATH"], False), (stand_ins + ":" + os.environ["PATH"], True)):
+            with self.subTest("swept by another at once" if swept_first else "alone"):
+                for _, directory, _ in made:
+                    os.makedirs(directory, exist_ok=True)
+                result = support.run(["bash", "-c", 'set -eu; . "$1"; sign_sweep; echo swept', "sh",
+                                      os.path.join(TOP, "packaging", "sign.sh")], env=dict(os.environ, PATH=path))
+                self.assertEqual((result.returncode, result.stdout), (0, "swept\n"), result.stderr)
+                for what, directory, gone in made:
+                    self.assertEqual(os.path.exists(directory), not gone,
+                                     f"{what}: {'left' if gone else 'removed'}")
+
+    def test_work(self):
+        """The next dist removes the work directories of dists whose owners
+        have all ended, the dist (in the name) and its build (a file's name
+        in it), and leaves the others: a live dist's just made, and one whose
+        build runs yet."""
+        work = support.scratch(self)
+        tmp = os.path.join(work, "tmp")
+        os.mkdir(tmp)
+        rows = [(f"dist {what}", name(), None, gone) for what, name, gone in OWNERS]
+        rows += [(f"dist ended, build {what}", owner(no_process(), 1), name(), gone) for what, name, gone in OWNERS]
+        made = []
+        for what, dist, build, gone in rows:
+            directory = tempfile.mkdtemp(prefix=f"daytest-dist.{dist}.", dir=tmp)
+            keys = os.path.join(directory, "gnupg", "private-keys-v1.d")
+            os.makedirs(keys)
+            support.write(os.path.join(keys, "0.key"), "a secret\n")
+            if build:
+                support.write(os.path.join(directory, f"owner.{build}"), "")
+            made.append((what, directory, gone))
+        log = os.path.join(work, "built")
+        env = support.signed(TMPDIR=tmp, PATH=os.path.join(FIXTURES, "refused") + ":" + os.environ["PATH"],
+                             TEST_CMAKE_LOG=log)
+        result = support.run(["bash", os.path.join(FIXTURE.clone, "scripts", "dist"), "--no-setup",
+                              os.path.join(work, "out")], env=env)
+        self.assertTrue(result.returncode == 1 and os.path.exists(log),
+                        f"the dist did not reach the build: {support.tail(result.stderr)}")
+        for what, directory, gone in made:
+            with self.subTest(what):
+                self.assertEqual(os.path.exists(directory), not gone, f"{what}: {'left' if gone else 'removed'}")
+        self.assertEqual(sorted(support.files_in(tmp)),
+                         sorted(os.path.basename(directory) for _, directory, gone in made if not gone),
+                         "the dist's own work left")
 
 
 # Line ends.

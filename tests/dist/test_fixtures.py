@@ -16,7 +16,7 @@ class Keys(unittest.TestCase):
     def test_keys(self):
         work = support.scratch(self)
         support.make_keys(FIXTURE.keys, work)
-        for name in ("release", "other"):
+        for name in support.KEYS:
             self.assertRegex(FIXTURE.fingerprint(name), "^[0-9A-F]{40}$", f"{name}: no fingerprint")
 
     def test_long_home(self):
@@ -31,8 +31,8 @@ class Keys(unittest.TestCase):
         support.sign_with("release", home, "sign_detached", signed_file, signed_file + ".sig")
         status, said = support.gpgv(signed_file + ".sig", signed_file, FIXTURE.key("release", "daytest.gpg"))
         self.assertEqual(status, 0, f"sign.sh in a home of {len(home)} bytes: its signature: {said}")
-        link = support.read(os.path.join(home, "link")).strip()
-        self.assertFalse(os.path.lexists(os.path.dirname(link)), f"sign_end left the link {link}")
+        self.assertFalse(os.path.lexists(home), "sign_end left the key's home")
+        self.assertEqual(support.links_into(work), [], "sign_end left a link to the home")
         support.none_left(self, work)
 
 

@@ -185,9 +185,8 @@ def signed(test, directory):
 def resign(key, file, signature, how="detached"):
     """SIGNATURE made again, of FILE, with the test's key KEY: detached,
     armored, or a clear-signed FILE."""
-    call = {"detached": ["sign_detached", file, signature + ".new"],
-            "armored": ["sign_detached", file, signature + ".new", "--armor"],
-            "clear": ["sign_clear", file, signature + ".new"]}[how]
+    call = ["sign_repository", file, signature + ".new",
+            {"detached": "--binary", "armored": "--armor", "clear": "--clear"}[how]]
     work = tempfile.mkdtemp(prefix="daytest-resign.")
     try:
         support.sign_with(key, os.path.join(work, "gnupg"), *call)
@@ -205,6 +204,38 @@ class Signed(unittest.TestCase):
         """The small release and the next version beside it, whose
         repositories hold both."""
         signed(self, FIXTURE.later)
+
+    def test_moved(self):
+        """The small release and the next version beside it, whose
+        repositories moved to the new key."""
+        moved(self, FIXTURE.moved)
+
+    def test_moved_guards(self):
+        """Shown to fail on the moved repositories with InRelease signed by
+        the new key alone, an earlier RPM left signed by the releaser's key,
+        and the key files of the new key alone."""
+
+        def new_inrelease(repo):
+            dists = os.path.join(repo, "deb", "dists", "stable")
+            resign("new", os.path.join(dists, "Release"), os.path.join(dists, "InRelease"), "clear")
+
+        def earlier_rpm(repo):
+            rpm = next(path for path in repo_rpms(repo) if FIXTURE.version in os.path.basename(path))
+            shutil.copy(os.path.join(FIXTURE.small, support.release_name(FIXTURE.version), os.path.basename(rpm)), rpm)
+
+        def new_keys(repo):
+            for file in ("daytest.gpg", "daytest.asc"):
+                shutil.copy(FIXTURE.key("new", file), os.path.join(repo, file))
+
+        for change, message in ((new_inrelease, "InRelease is signed by .*, not "),
+                                (earlier_rpm, r"rpmkeys -K with the new key: .*NOT OK"),
+                                (new_keys, "daytest.gpg holds .*, not both keys")):
+            with self.subTest(change.__name__):
+                copy = os.path.join(support.scratch(self), "published")
+                shutil.copytree(FIXTURE.moved, copy, symlinks=True)
+                change(os.path.join(copy, f"repo-{versions(copy, 'repo')[-1]}"))
+                with self.assertRaisesRegex(AssertionError, message):
+                    moved(self, copy)
 
     def test_guards(self):
         """Shown to fail on a copy of the small release with InRelease signed
@@ -271,7 +302,9 @@ class Unsigned(unittest.TestCase):
         lines = [line for line in result.stderr.splitlines() if "DAYTEST_SIGNING_KEY" in line]
         self.assertEqual(len(lines), 1, f"scripts/dist without a key said so in {len(lines)} lines: {result.stderr}")
         self.assertRegex(lines[0], "^scripts/dist: no DAYTEST_SIGNING_KEY: the release is made unsigned, without "
-                                   ".*repositories$")
+                                   r".*repositories, naming the defaults \(https://example.org/daytest, the daytest "
+                                   r"authors <daytest@example.org>\) where DAYTEST_BASE_URL or DAYTEST_MAINTAINER is "
+                                   "not given$")
         name = support.release_name(FIXTURE.version)
         self.assertEqual(support.files_in(out), sorted([support.LOCK, name, "latest"]),
                          "scripts/dist without a key published")
@@ -281,6 +314,9 @@ class Unsigned(unittest.TestCase):
         self.assertEqual(signatures, [], "a release without a key holds a signature")
         sums = support.run(["sha256sum", "--quiet", "--strict", "-c", "SHA256SUMS"], cwd=os.path.join(out, name))
         self.assertEqual(sums.returncode, 0, "the release without a key does not verify")
+        # Its packages name the defaults, as it said.
+        support.shipped(self, os.path.join(out, name), "https://example.org/daytest",
+                          "the daytest authors <daytest@example.org>")
 
 
 class Later(unittest.TestCase):
@@ -335,6 +371,294 @@ class Later(unittest.TestCase):
             self.assertEqual(zst, [package_name("arch", arch, next)], f"repo-{next}'s pacman repository of {arch}")
 
 
+class Moved(unittest.TestCase):
+    def test_moved(self):
+        """The next version, from a clone of the host's rows whose README
+        names the new key, signed by it and given the releaser's key as the
+        one its repositories move from (DAYTEST_PREVIOUS_SIGNING_KEY), into
+        a copy of the small release."""
+        work = support.scratch(self)
+        clone, tmp = os.path.join(work, "clone"), os.path.join(work, "tmp")
+        support.next_clone(clone, support.next_version(FIXTURE.version), "new")
+        shutil.rmtree(FIXTURE.moved, ignore_errors=True)
+        shutil.copytree(FIXTURE.small, FIXTURE.moved, symlinks=True)
+        os.mkdir(tmp)
+        result = support.scripts_dist(clone, "--no-setup", FIXTURE.moved,
+                                      env=support.signed(TMPDIR=tmp, DAYTEST_SIGNING_KEY=FIXTURE.key("new"),
+                                                         DAYTEST_PREVIOUS_SIGNING_KEY=FIXTURE.key("release")))
+        self.assertEqual(result.returncode, 0, f"scripts/dist of the move: status {result.returncode}")
+        support.none_left(self, tmp)
+
+
+def signers(test, what, signature, file=None):
+    """The fingerprints of the keys whose good signatures SIGNATURE (of FILE,
+    or clear-signed) bears, by gpgv with the releaser's and the new key."""
+    keyring = os.path.join(support.scratch(test), "both.gpg")
+    support.write(keyring, support.read(keyring_of("release"), "rb") + support.read(keyring_of("new"), "rb"), "wb")
+    result = support.run(["gpgv", "--status-fd", "1", "--keyring", keyring, signature] + ([file] if file else []))
+    test.assertEqual(result.returncode, 0, f"{what}: gpgv: {support.tail(result.stderr)}")
+    return sorted(line.split()[-1] for line in result.stdout.splitlines() if line.startswith("[GNUPG:] VALIDSIG "))
+
+
+def keyring_of(name):
+    return FIXTURE.key(name, "daytest.gpg")
+
+
+def moved(test, directory):
+    """The repositories of DIRECTORY's newest version, which moved to the new
+    key: their metadata signed by both keys (InRelease, Release.gpg,
+    repomd.xml.asc, each pacman database's .sig), the release's own
+    signatures by the new key alone (SHA256SUMS.asc, the packages); their
+    key files both keys, armored and not; every RPM, the earlier release's
+    too, signed by the new key, the earlier ones the release's otherwise
+    (the same header and payload); the repositories before as they were."""
+    newest = versions(directory, "repo")[-1]
+    repo, release = os.path.join(directory, f"repo-{newest}"), os.path.join(directory, support.release_name(newest))
+    both = sorted([FIXTURE.fingerprint("release"), FIXTURE.fingerprint("new")])
+    new = [FIXTURE.fingerprint("new")]
+    dists, repodata = os.path.join(repo, "deb", "dists", "stable"), os.path.join(repo, "rpm", "repodata")
+    with support.Expectations() as expect:
+        for what, signature, file, want in (
+            ("InRelease", os.path.join(dists, "InRelease"), None, both),
+            ("Release.gpg", os.path.join(dists, "Release.gpg"), os.path.join(dists, "Release"), both),
+            ("repomd.xml.asc", os.path.join(repodata, "repomd.xml.asc"), os.path.join(repodata, "repomd.xml"), both),
+            ("SHA256SUMS.asc", os.path.join(release, "SHA256SUMS.asc"), os.path.join(release, "SHA256SUMS"), new),
+        ):
+            got = signers(test, what, signature, file)
+            expect(got == want, f"{what} is signed by {got}, not {want}")
+        for arch in support.package_arches("arch", release, newest):
+            for file in ("daytest.db", "daytest.files"):
+                path = os.path.join(repo, "arch", arch, file)
+                got = signers(test, f"{arch}/{file}.sig", path + ".sig", path)
+                expect(got == both, f"arch/{arch}/{file}.sig is signed by {got}, not {both}")
+            package = os.path.join(release, package_name("arch", arch, newest))
+            got = signers(test, f"{os.path.basename(package)}.sig", package + ".sig", package)
+            expect(got == new, f"{os.path.basename(package)}.sig is signed by {got}, not {new}")
+        for file in ("daytest.gpg", "daytest.asc"):
+            keys = [line.split(":")[9] for line in support.show_keys(os.path.join(repo, file)).splitlines()
+                    if line.startswith("fpr:")]
+            expect(sorted(key for key in keys if key in both) == both, f"{file} holds {keys}, not both keys")
+        rpmdb = os.path.join(support.scratch(test), "rpmdb")
+        os.mkdir(rpmdb)
+        support.output(["rpmkeys", "--dbpath", rpmdb, "--import", FIXTURE.key("new", "daytest.asc")])
+        for path in repo_rpms(repo):
+            said = support.run(["rpmkeys", "--dbpath", rpmdb, "-K", path])
+            expect((said.stdout + said.stderr).strip() == f"{path}: digests signatures OK",
+                   f"{os.path.basename(path)} in repo-{newest}: rpmkeys -K with the new key: {said.stdout.strip()}")
+            for other in versions(directory, "daytest"):
+                published = os.path.join(directory, support.release_name(other), os.path.basename(path))
+                if os.path.exists(published):
+                    digests = [support.output(["rpm", "-qp", "--qf", "%{SHA256HEADER} %{PAYLOADDIGEST}", rpm])
+                               for rpm in (path, published)]
+                    expect(digests[0] == digests[1], f"{os.path.basename(path)} in repo-{newest} is not the release's")
+        for other in versions(directory, "repo")[:-1]:
+            result = support.run(["diff", "-r", os.path.join(FIXTURE.small, f"repo-{other}"),
+                                  os.path.join(directory, f"repo-{other}")])
+            expect(result.returncode == 0, f"repo-{other} changed: {support.tail(result.stdout)}")
+
+
+# What a signed release checks, once it knows its version, before it builds
+# anything: the README's key and base URL, and the packages of the
+# repositories before, against what their key signed.
+
+
+def pool_deb(repo):
+    pool = os.path.join(repo, "deb", "pool", "main", "d", "daytest")
+    return os.path.join(pool, support.files_in(pool)[0])
+
+
+def repo_rpms(repo):
+    rpm = os.path.join(repo, "rpm")
+    return [os.path.join(rpm, name) for name in support.files_in(rpm) if name.endswith(".rpm")]
+
+
+def host_packages(repo):
+    arch = support.output(["dpkg", "--print-architecture"]).strip()
+    return os.path.join(repo, "deb", "dists", "stable", "main", f"binary-{arch}", "Packages")
+
+
+def changed_byte(path):
+    """PATH's last byte changed."""
+    with open(path, "r+b") as file:
+        file.seek(-1, os.SEEK_END)
+        last = file.read(1)
+        file.seek(-1, os.SEEK_END)
+        file.write(bytes([last[0] ^ 0x55]))
+
+
+def checked_rows(fingerprint):
+    """The rows of Checked: (name, clone, settings, change of the copy of the
+    small release's directory, given it and its repositories, and what is
+    said, or None for what passes the checks and reaches the build)."""
+    release, other, new = fingerprint("release"), fingerprint("other"), fingerprint("new")
+    inrelease = ("deb", "dists", "stable", "InRelease")
+
+    def nothing(out, repo):
+        pass
+
+    def remove_repositories(out, repo):
+        shutil.rmtree(repo)
+        os.remove(os.path.join(out, "repo"))
+
+    def appended(*names, text="\n"):
+        return lambda out, repo: support.write(os.path.join(repo, *names), text, "a")
+
+    def resummed(change):
+        def changed(out, repo):
+            change(out, repo)
+            support.resum(repo)
+        return changed
+
+    def other_inrelease(out, repo):
+        dists = os.path.join(repo, *inrelease[:-1])
+        resign("other", os.path.join(dists, "Release"), os.path.join(dists, "InRelease"), "clear")
+
+    def unsigned_inrelease(out, repo):
+        dists = os.path.join(repo, *inrelease[:-1])
+        shutil.copy(os.path.join(dists, "Release"), os.path.join(dists, "InRelease"))
+
+    def changed_inrelease(out, repo):
+        path = os.path.join(repo, *inrelease)
+        support.write(path, re.sub(r"(?m)^Suite: stable$", "Suite: stable2", support.read(path)))
+
+    def extra_deb(out, repo):
+        deb = pool_deb(repo)
+        shutil.copy(deb, os.path.join(os.path.dirname(deb), os.path.basename(deb).replace("_", "-extra_", 1)))
+
+    def other_rpm(out, repo):
+        with tempfile.TemporaryDirectory(prefix="daytest-other.") as work:
+            support.sign_with("other", os.path.join(work, "gnupg"), "sign_rpm", *repo_rpms(repo))
+
+    def version_order(out, repo):
+        """repo-1.0.8 and repo-1.0.11 as the small release's repositories, and
+        repo-1.0.9 with a changed .deb: what 1.0.10's must choose, by the
+        versions' numbers, not their letters."""
+        for version in ("1.0.8", "1.0.9", "1.0.11"):
+            shutil.copytree(repo, os.path.join(out, f"repo-{version}"))
+        support.write(pool_deb(os.path.join(out, "repo-1.0.9")), "\n", "a")
+        support.resum(os.path.join(out, "repo-1.0.9"))
+        remove_repositories(out, repo)
+
+    said_deb = r"deb/pool/main/d/daytest/daytest_[^ ]*\.deb is not the package that .*/InRelease signs"
+    return (
+        ("taken", "release", {}, nothing, None),
+        ("readme_other_key", "release", {"DAYTEST_SIGNING_KEY": FIXTURE.key("other")}, nothing,
+         f"README.md names the key {release}, not {other}, DAYTEST_SIGNING_KEY's"),
+        ("base_a_part", "release", {"DAYTEST_BASE_URL": "file:///srv/day"}, nothing,
+         r"README.md gives the repositories at file:///srv/daytest/repo[^ ]*/, not at file:///srv/day/repo/"),
+        ("base_longer", "release", {"DAYTEST_BASE_URL": BASE_URL + "/sub"}, nothing,
+         r"README.md gives the repositories at file:///srv/daytest/repo[^ ]*/, not at file:///srv/daytest/sub/repo/"),
+        ("an_address_elsewhere", "elsewhere", {}, nothing,
+         "README.md gives the repositories at https://elsewhere.example/daytest/repo/, not at"),
+        ("changed_deb", "release", {}, resummed(lambda out, repo: support.write(pool_deb(repo), "\n", "a")),
+         said_deb),
+        ("changed_packages", "release", {},
+         resummed(lambda out, repo: support.write(host_packages(repo), "X-Changed: yes\n", "a")),
+         r"main/binary-[a-z0-9]*/Packages is not the one that .*/InRelease signs"),
+        ("removed_deb", "release", {}, resummed(lambda out, repo: os.remove(pool_deb(repo))),
+         r"deb/pool/main/d/daytest/daytest_[^ ]*\.deb, which .*/InRelease signs, is not there"),
+        ("extra_deb", "release", {}, resummed(extra_deb), r"daytest-extra_[^ ]*\.deb is in no Packages that"),
+        ("changed_inrelease", "release", {}, resummed(changed_inrelease), r"/InRelease does not verify"),
+        ("unsigned_inrelease", "release", {}, resummed(unsigned_inrelease),
+         r"/InRelease is signed by no key, not by DAYTEST_SIGNING_KEY's key"),
+        ("no_inrelease", "release", {}, resummed(lambda out, repo: os.remove(os.path.join(repo, *inrelease))),
+         r"/InRelease is not there"),
+        ("inrelease_by_another_key", "release", {}, resummed(other_inrelease),
+         f"/InRelease is signed by key {other}, not by DAYTEST_SIGNING_KEY's key {release}: one key signs a line"),
+        ("changed_rpm", "release", {}, resummed(lambda out, repo: changed_byte(repo_rpms(repo)[0])),
+         r"rpm/daytest-[^ ]*\.rpm is not signed as it was published, by the key that signed the repositories "
+         r"before \(rpmkeys -K: .*\)"),
+        ("rpm_by_another_key", "release", {}, resummed(other_rpm), r"\.rpm is not signed as it was published"),
+        ("unsigned_rpm", "release", {},
+         resummed(lambda out, repo: support.output(["rpmsign", "--delsign", *repo_rpms(repo)])),
+         r"\.rpm is not signed as it was published.*\(rpmkeys -K: digests OK\)"),
+        ("another_key", "new", {"DAYTEST_SIGNING_KEY": FIXTURE.key("new")}, nothing,
+         f"/InRelease is signed by key {release}, not by DAYTEST_SIGNING_KEY's key {new}: one key signs a line of "
+         "repositories; a release that moves them to a new key says so, with DAYTEST_PREVIOUS_SIGNING_KEY"),
+        ("moved_from_another_key", "new",
+         {"DAYTEST_SIGNING_KEY": FIXTURE.key("new"), "DAYTEST_PREVIOUS_SIGNING_KEY": FIXTURE.key("other")}, nothing,
+         f"/InRelease is signed by key {release}, not by DAYTEST_PREVIOUS_SIGNING_KEY's key {other}"),
+        ("moved_already", "release", {"DAYTEST_PREVIOUS_SIGNING_KEY": FIXTURE.key("other")}, nothing,
+         f"/InRelease is signed by DAYTEST_SIGNING_KEY's key {release} already"),
+        ("moved_from_nothing", "new",
+         {"DAYTEST_SIGNING_KEY": FIXTURE.key("new"), "DAYTEST_PREVIOUS_SIGNING_KEY": FIXTURE.key("release")},
+         remove_repositories, "holds no repositories of an earlier release to move to a new key"),
+        ("moved", "new",
+         {"DAYTEST_SIGNING_KEY": FIXTURE.key("new"), "DAYTEST_PREVIOUS_SIGNING_KEY": FIXTURE.key("release")},
+         nothing, None),
+        ("version_order", "ten", {}, version_order, r"/repo-1\.0\.9/deb/pool/main/d/daytest/daytest_[^ ]*\.deb is not the"),
+    )
+
+
+def checked(test, work, clones, name, clone, settings, change, message, published):
+    """One row of Checked: the clone CLONE's scripts/dist, signed with
+    SETTINGS, given a copy of PUBLISHED changed by CHANGE: refused, saying
+    MESSAGE, with the copy as it was; or, for a MESSAGE of None, at the
+    build."""
+    out, tmp = os.path.join(work, name), os.path.join(work, f"{name}-tmp")
+    os.mkdir(tmp)
+    shutil.copytree(published, out, symlinks=True)
+    repos = versions(out, "repo")
+    change(out, os.path.join(out, f"repo-{repos[-1]}"))
+    log = os.path.join(work, f"{name}-built")
+    env = support.signed(PATH=os.path.join(support.FIXTURES, "checked") + ":" + os.environ["PATH"],
+                         TEST_CMAKE_LOG=log, **settings)
+    if message is not None:
+        support.dist_refuses(test, name, clones[clone], message, out, tmp, env)
+        test.assertFalse(os.path.exists(log), f"{name}: built")
+    else:
+        result = support.run(["bash", os.path.join(clones[clone], "scripts", "dist"), "--no-setup", out],
+                             env=dict(env, TMPDIR=tmp))
+        test.assertTrue(os.path.exists(log), f"{name}: refused before the build: {support.tail(result.stderr)}")
+        test.assertEqual(support.files_in(tmp), [], f"{name}: left in TMPDIR")
+    shutil.rmtree(out)
+
+
+class Checked(unittest.TestCase):
+    def clones(self, work, *names):
+        """The clones of the rows: the next version's, its README naming the
+        releaser's key (release), the new one (new), or the releaser's and
+        an address of the repositories elsewhere (elsewhere); 1.0.10's
+        (ten); the one after the next (after), the new key's."""
+        version = support.next_version(FIXTURE.version)
+        made = {}
+        for name in names:
+            clone = os.path.join(work, f"clone-{name}")
+            if name == "ten":
+                support.next_clone(clone, "1.0.10")
+            elif name == "after":
+                support.next_clone(clone, support.next_version(version), "new")
+            else:
+                support.next_clone(clone, version, "new" if name == "new" else "release")
+            if name == "elsewhere":
+                readme = os.path.join(clone, "README.md")
+                support.write(readme, support.read(readme) + "\nAlso at `https://elsewhere.example/daytest/repo/`.\n")
+                support.commit(clone, "an address elsewhere")
+            made[name] = clone
+        return made
+
+    def test_checked(self):
+        """Each row (checked_rows) on a copy of the small release: refused
+        before the build, saying what it found, with the copy as it was; or
+        taken, at the build. The packages of the repositories before are
+        checked against what their key signed, not against the SHA256SUMS
+        beside them, which every row but one makes again."""
+        work = support.scratch(self)
+        clones = self.clones(work, "release", "new", "elsewhere", "ten")
+        for name, clone, settings, change, message in checked_rows(FIXTURE.fingerprint):
+            with self.subTest(name):
+                checked(self, work, clones, name, clone, settings, change, message, FIXTURE.small)
+
+    def test_after_the_move(self):
+        """The release after the move, signed by the new key alone, takes the
+        repositories that moved to it (signed by both keys, their RPMs signed
+        again by the new one)."""
+        work = support.scratch(self)
+        clones = self.clones(work, "after")
+        checked(self, work, clones, "after", "after", {"DAYTEST_SIGNING_KEY": FIXTURE.key("new")},
+                lambda out, repo: None, None, FIXTURE.moved)
+
+
 # The README's lines.
 
 
@@ -347,12 +671,14 @@ def readme():
     return path
 
 
-def serve(version):
-    """The repositories of VERSION served at the test's base URL: a copy in
-    which the refusals change what they change."""
+def serve(version, published=None):
+    """The repositories of VERSION (of the later fixture, or PUBLISHED)
+    served at the test's base URL: a copy in which the refusals change what
+    they change."""
     shutil.rmtree(SERVED, ignore_errors=True)
     os.makedirs(os.path.dirname(SERVED), exist_ok=True)
-    shutil.copytree(os.path.join(FIXTURE.later, f"repo-{version}"), os.path.join(SERVED, "repo"), symlinks=True)
+    shutil.copytree(os.path.join(published or FIXTURE.later, f"repo-{version}"), os.path.join(SERVED, "repo"),
+                    symlinks=True)
 
 
 class Sums(unittest.TestCase):
@@ -591,6 +917,64 @@ class Client:
     def reset(self):
         pass
 
+    # The move to a new key.
+
+    def moving(self, update, took, said, alone):
+        """A user who trusts the releaser's key alone, as the README's lines
+        of the first version added it, and the next version, which moves the
+        repositories to the new key (the moved fixture): the client's UPDATE
+        across the move takes it (TOOK) or not, saying SAID (measured: apt
+        takes a file signed by both keys with the one it knows, dnf imports
+        the new key from the .repo file's gpgkey itself, zypper refuses the
+        new key's packages, and pacman a database signed by a key it does
+        not know). A release signed by the new key alone (the repositories'
+        metadata signed again by it, its key files the new key's) it then
+        refuses, saying ALONE (dnf, for which ALONE is None, imports the key
+        again). The README's lines of the moved release then take the new
+        key, and the next version is installed; and the release signed by
+        the new key alone is taken."""
+        self.prepare()
+        self.begin()
+        self.first = versions(FIXTURE.moved, "repo")[0]
+        self.next = versions(FIXTURE.moved, "repo")[-1]
+        moved_readme = os.path.join(self.work, "README.md")
+        support.write(moved_readme, support.read(self.readme).replace(self.fingerprint, FIXTURE.fingerprint("new")))
+        serve(self.first, FIXTURE.moved)
+        self.lines(f"{self.name}'s lines that add the repository and install", self.blocks()[0])
+        self.assertEqual(self.installed(), f"{self.first}-1", f"{self.name} installed another version")
+        serve(self.next, FIXTURE.moved)
+        self.command(update)
+        said_there = support.read(self.log)
+        want = f"{self.next if took else self.first}-1"
+        self.assertEqual(self.installed(), want, f"{self.name} across the move: {support.tail(said_there)}")
+        self.assertRegex(said_there, said, f"{self.name} across the move: not said")
+        self.new_key_alone()
+        self.command(update)
+        if alone:
+            self.assertRegex(support.read(self.log), alone, f"{self.name}, the new key alone, before it is taken")
+        self.lines(f"{self.name}'s lines that take the new key", support.readme_block(moved_readme,
+                                                                                    f"{self.name}-new-key"))
+        self.assertEqual(self.installed(), f"{self.next}-1", f"{self.name}'s lines that take the new key")
+        self.command(update)
+        said_after = support.read(self.log)
+        self.assertNotRegex(said_after, r"(?im)^(W|E|error):|NO_PUBKEY|signature", f"{self.name}, the new key alone")
+
+    def new_key_alone(self):
+        """The served repositories of the move signed again by the new key
+        alone, as the release after it is, their key files the new key's."""
+        dists, repodata = "deb/dists/stable", "rpm/repodata"
+        for file, signature, how in ((f"{dists}/Release", f"{dists}/InRelease", "clear"),
+                                     (f"{dists}/Release", f"{dists}/Release.gpg", "armored"),
+                                     (f"{repodata}/repomd.xml", f"{repodata}/repomd.xml.asc", "armored")):
+            resign("new", self.served(file), self.served(signature), how)
+        for database in glob.glob(self.served("arch", "*", "daytest.*[a-z]")):
+            resign("new", database, database + ".sig")
+        for file in ("daytest.asc", "daytest.gpg"):
+            shutil.copy(FIXTURE.key("new", file), self.served(file))
+
+    def begin(self):
+        """The system as the client's test makes it before the README's lines."""
+
     # The changes of the rows.
 
     def appended(self, *names):
@@ -624,7 +1008,6 @@ class Client:
                     else ["repo_arch", packages, self.served()])
             home = os.path.join(self.work, "gnupg-remade")
             support.sign_with("release", home, *call, DAYTEST_BASE_URL=BASE_URL)
-            shutil.rmtree(home)
             shutil.rmtree(self.served("tmp"))
 
         return remake
@@ -663,11 +1046,9 @@ class Client:
             path = os.path.join(directory, file)
             if file.endswith(".zst"):
                 support.sign_with("other", home, "sign_detached", path, path + ".sig")
-                shutil.rmtree(home)
         rpms = [os.path.join(directory, file) for file in support.files_in(directory) if file.endswith(".rpm")]
         if rpms:
             support.sign_with("other", home, "sign_rpm", *rpms)
-            shutil.rmtree(home)
 
     def upgrade(self, blocks, **env):
         """The README's lines that update, with ENV more in their
@@ -731,6 +1112,17 @@ class Apt(Client, unittest.TestCase):
     def verified(self):
         said = support.run(["dpkg", "--verify", "daytest"])
         self.assertEqual(said.stdout + said.stderr, "", "dpkg --verify daytest")
+
+    def begin(self):
+        for path in ["/etc/apt/sources.list"] + [os.path.join("/etc/apt/sources.list.d", name)
+                                                 for name in support.files_in("/etc/apt/sources.list.d")]:
+            if os.path.lexists(path):
+                os.remove(path)
+
+    @support.isolated(root=True)
+    def test_apt_moved(self):
+        self.moving(["sh", "-c", "apt-get -q update && apt-get -q -y upgrade"], True, r"Setting up daytest",
+                    f"NO_PUBKEY {FIXTURE.fingerprint('new')[-16:]}")
 
     @support.isolated(root=True)
     def test_apt(self):
@@ -825,6 +1217,9 @@ class Rpm(Client):
         keys = support.run(["rpm", "-q", "gpg-pubkey"])
         self.assertIn("not installed", keys.stdout + keys.stderr, "the key is still among rpm's")
 
+    def begin(self):
+        self.system()
+
     def client(self):
         """By hand first (by_hand), then by the repository; its key taken
         from rpm's at the end."""
@@ -883,6 +1278,12 @@ class Dnf(Rpm, unittest.TestCase):
         for home in glob.glob("/var/cache/dnf/*/pubring"):
             support.stop_agent(home)
 
+    @support.isolated(root=True)
+    def test_dnf_moved(self):
+        self.moving(self.update(), True, f"Importing GPG key 0x{FIXTURE.fingerprint('new')[-8:]}", None)
+        for home in glob.glob("/var/cache/dnf/*/pubring"):
+            support.stop_agent(home)
+
 
 class Zypper(Rpm, unittest.TestCase):
     """Its update runs a day after the repository was last refreshed, as
@@ -923,6 +1324,13 @@ class Zypper(Rpm, unittest.TestCase):
     @support.isolated(root=True)
     def test_zypper(self):
         self.client()
+
+    @support.isolated(root=True)
+    def test_zypper_moved(self):
+        # The metadata signed again is the same repomd.xml, which zypper
+        # has already: it refuses the package again.
+        nokey = f"key ID {FIXTURE.fingerprint('new')[-8:].lower()}: NOKEY"
+        self.moving(self.update(), False, nokey, nokey)
 
 
 class Pacman(Client, unittest.TestCase):
@@ -970,6 +1378,15 @@ class Pacman(Client, unittest.TestCase):
                  self.remade("arch", self.other_packages)),
             ]
         return rows
+
+    def begin(self):
+        support.output(["pacman-key", "--init"])
+
+    @support.isolated(root=True)
+    def test_pacman_moved(self):
+        unknown = f'key "{FIXTURE.fingerprint("new")}" is unknown'
+        self.moving(["pacman", "--noconfirm", "-Syu"], False, unknown, unknown)
+        support.stop_agent(self.gnupg)
 
     def host_files(self):
         """/usr and /etc but pacman's keyring, its database of keys, which the
