@@ -521,7 +521,8 @@ def key_recipe(test, block):
     clone of the checkout with no terminal (a session of its own, nothing on
     its input), HOME and TMPDIR the test's: they end with 0 and print one
     fingerprint, that of the one secret key in ~/daytest-key.asc, which is
-    the user's alone (0600) and signs without a passphrase; and they leave
+    the user's alone (0600), signs without a passphrase and names the
+    releaser as git knows them (the packages' maintainer); and they leave
     nothing in the checkout, nothing in TMPDIR, and no agent."""
     # gpg's sockets are in its home, whose path must be short: in /tmp.
     work = tempfile.mkdtemp(prefix="daytest-recipe.", dir="/tmp")
@@ -530,6 +531,8 @@ def key_recipe(test, block):
     support.git("clone", "-q", TOP, clone)
     os.mkdir(home)
     os.mkdir(tmp)
+    releaser = "Ada Releaser <ada@daytest.test>"
+    support.write(os.path.join(home, ".gitconfig"), "[user]\n\tname = Ada Releaser\n\temail = ada@daytest.test\n")
     result = subprocess.run(["setsid", "-w", "bash", "-e", "-c", block], cwd=clone, stdin=subprocess.DEVNULL,
                             env={"PATH": os.environ["PATH"], "HOME": home, "TMPDIR": tmp}, text=True,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
@@ -545,6 +548,9 @@ def key_recipe(test, block):
                   if line.startswith("fpr:")]
         test.assertEqual(len(secret), 1, f"~/daytest-key.asc holds {len(secret)} secret keys")
         test.assertEqual(result.stdout.strip(), secret[0], "the fingerprint printed is not the key's")
+        users = [line.split(":")[9] for line in check.gpg("--with-colons", "--list-secret-keys").splitlines()
+                 if line.startswith("uid:")]
+        test.assertEqual(users, [releaser], "the key does not name the releaser as git knows them")
         support.write(os.path.join(work, "signed"), "daytest\n")
         check.gpg("--pinentry-mode", "loopback", "--passphrase", "", "--detach-sign", os.path.join(work, "signed"))
     test.assertEqual(support.git("-C", clone, "status", "--porcelain", "--ignored"), "", "the lines left files in "
@@ -559,14 +565,18 @@ class Recipe(unittest.TestCase):
 
     def test_guards(self):
         """key_recipe shown to fail on the recipe as it was, which asks the
-        terminal for a passphrase and puts the key in the checkout, and on
-        the lines without their umask, whose key others can read."""
+        terminal for a passphrase and puts the key in the checkout, on the
+        lines without their umask, whose key others can read, and on a key
+        that names the project's placeholder instead of the releaser."""
         lines = support.readme_block(os.path.join(TOP, "HACKING.md"), "signing-key")
         for what, block, message in (
             ("at a terminal, into the checkout",
              "gpg --quick-gen-key 'daytest <daytest@example.org>' ed25519 sign never\n"
              "gpg --armor --export-secret-keys >key.asc\n", "status 2: .*/dev/tty"),
             ("without the umask", lines.replace("umask 077\n", ""), "daytest-key.asc is 06[0-4][0-4]: readable"),
+            ("naming a placeholder",
+             re.sub(r'--quick-gen-key "[^"]*"', "--quick-gen-key 'daytest <daytest@example.org>'", lines, count=1),
+             "does not name the releaser"),
         ):
             with self.subTest(what), self.assertRaisesRegex(AssertionError, message):
                 key_recipe(self, block)
