@@ -1028,6 +1028,18 @@ def stopped_clone(work):
     return clone
 
 
+def reaches_the_build(test, tmp, work, out, what):
+    """The release commit's scripts/dist, signed, with TMPDIR TMP, into OUT:
+    past every check, it reaches the build (a cmake that the PATH names
+    first, which says so in WORK/built and fails)."""
+    log = os.path.join(work, "built")
+    env = support.signed(TMPDIR=tmp, PATH=os.path.join(FIXTURES, "refused") + ":" + os.environ["PATH"],
+                         TEST_CMAKE_LOG=log)
+    result = support.run(["bash", os.path.join(FIXTURE.clone, "scripts", "dist"), "--no-setup", out], env=env)
+    test.assertTrue(result.returncode == 1 and os.path.exists(log),
+                    f"{what} did not reach the build: {support.tail(result.stderr)}")
+
+
 def stop_at(test, clone, work, step, what):
     """The clone's signed scripts/dist, in a session of its own, sent WHAT
     (TERM, INT, KILL, or KILL-all: to it and its build's session together)
@@ -1066,13 +1078,7 @@ def stop_at(test, clone, work, step, what):
         if not [line for line in support.left(tmp) if "gpg-agent" not in line]:
             break
         time.sleep(0.1)
-    log = os.path.join(work, "built")
-    env = support.signed(TMPDIR=tmp, PATH=os.path.join(FIXTURES, "refused") + ":" + os.environ["PATH"],
-                         TEST_CMAKE_LOG=log)
-    following = support.run(["bash", os.path.join(FIXTURE.clone, "scripts", "dist"), "--no-setup",
-                             os.path.join(work, "following")], env=env)
-    test.assertTrue(following.returncode == 1 and os.path.exists(log),
-                    f"the dist after SIG{what} at {step} did not reach the build: {support.tail(following.stderr)}")
+    reaches_the_build(test, tmp, work, os.path.join(work, "following"), f"the dist after SIG{what} at {step}")
     test.assertEqual(support.secrets_in(tmp), [], f"SIG{what} at {step}: a secret key left")
     test.assertEqual(support.links_into(tmp), [], f"SIG{what} at {step}: a link to a home left")
     test.assertEqual(support.files_in(tmp), [], f"SIG{what} at {step}: the work left")
@@ -1187,13 +1193,7 @@ class Sweep(unittest.TestCase):
             if build:
                 support.write(os.path.join(directory, f"owner.{build}"), "")
             made.append((what, directory, gone))
-        log = os.path.join(work, "built")
-        env = support.signed(TMPDIR=tmp, PATH=os.path.join(FIXTURES, "refused") + ":" + os.environ["PATH"],
-                             TEST_CMAKE_LOG=log)
-        result = support.run(["bash", os.path.join(FIXTURE.clone, "scripts", "dist"), "--no-setup",
-                              os.path.join(work, "out")], env=env)
-        self.assertTrue(result.returncode == 1 and os.path.exists(log),
-                        f"the dist did not reach the build: {support.tail(result.stderr)}")
+        reaches_the_build(self, tmp, work, os.path.join(work, "out"), "the dist")
         for what, directory, gone in made:
             with self.subTest(what):
                 self.assertEqual(os.path.exists(directory), not gone, f"{what}: {'left' if gone else 'removed'}")
